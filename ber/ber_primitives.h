@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// The smallest units of BER: the definite-form length field, the tag byte, the base-128
+// sub-identifier of an OBJECT IDENTIFIER and the combined first sub-identifier.
+//
+// Every element the library writes occupies 1 (tag) + length-field size + c bytes for c
+// content bytes. Length fields are written in the short form for 0..126 and in the long form
+// (0x80|k, then k big-endian bytes, k = 1..4) from 127 upward: 127 is 81 7F.
+//
+// Encoders write at a cursor into a buffer the caller sized beforehand from the size rules
+// below (REQUIRES: enough space) and move the cursor past what they wrote.
+//
+// Decoders come in two forms. The unbounded ones trust the bytes in front of them; use them
+// only where the bytes are known to be there. The bounded ones look only at [cursor, end):
+// on success they deliver the item, move the cursor past it and return true; on a truncated
+// or unsupported item they return false and leave the cursor where it was.
+
+// ---- Sizes
+// Length-field size for a content length n: 1 for 0..126, 2 up to 0xFF, 3 up to 0xFFFF,
+// 4 up to 0xFFFFFF, 5 above.
+unsigned int calculateTotalLengthLength(unsigned int n);
+// The same size computed from x = content length + 1 (the tag byte); 1 for x = 0.
+unsigned int calculateLengthLength(unsigned int x);
+// Number of bytes of the base-128 form of v (1..5).
+unsigned int subIdLength(std::uint32_t v);
+
+// ---- Encoding
+// Writes the length field for `length` (0 or more).
+void encodeLength(unsigned char*& cursor, long length);
+// Writes the base-128 form of `subId` at `out` (not advanced) and reports its byte count in
+// `count`. A negative subId is written as its 32-bit pattern read unsigned (-1 is 4294967295).
+void encodeOID(unsigned char* out, int subId, unsigned int& count);
+// Writes the base-128 form of `v` at the cursor and moves it past (1..5 bytes).
+void encodeSubId(unsigned char*& cursor, std::uint32_t v);
+// Writes the one byte 40 * first + second (its low 8 bits).
+void encodeFirstSubId(unsigned char*& cursor, int first, int second);
+
+// ---- Unbounded decoding
+void decodeLength(unsigned char*& cursor, long* length);
+void decodeTag(unsigned char*& cursor, long* tag);
+// Reads one base-128 sub-identifier; more than five bytes keep the low 32 bits.
+void decodeOID(unsigned char*& cursor, long* subId);
+// Reads the one byte of a combined first sub-identifier: b < 40 gives (0, b), b < 80 gives
+// (1, b - 40), otherwise (2, b - 80).
+void decodeFirstSubId(unsigned char*& cursor, unsigned short* first, unsigned short* second);
+
+// ---- Bounded decoding, looking only at [cursor, end)
+// Fails on an empty range, the indefinite form 0x80, more than four length bytes and a field
+// cut by `end`. The length is not compared with what follows the field.
+bool decodeLength(const unsigned char*& cursor, const unsigned char* end, long* length);
+// Reads one tag byte; a byte of 0x80 or more is delivered as itself and consumes one byte.
+bool decodeTag(const unsigned char*& cursor, const unsigned char* end, long* tag);
+// Fails when the last byte before `end` still has its continuation bit set.
+bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include "message/pdu.h"
+#include "values/int_varbind.h"
+
+// The request-style PDU: request-id, error-status and error-index, three INTEGERs.
+class V1Pdu : public Pdu {
+public:
+    ~V1Pdu() override = default;
+
+    int RequestId() const override;
+    void RequestId(int id) override;
+    int ErrorIndex() const override;
+    void ErrorIndex(int index) override;
+    int ErrorStatus() const override;
+    void ErrorStatus(int status) override;
+
+    void Build(unsigned char*& cursor) const override;
+    int Length() const override;
+    void Parse(unsigned char*& cursor) override;
+    bool Parse(const unsigned char*& cursor, const unsigned char* end) override;
+    unsigned char Type() const override { return mType; }
+
+    // Turns the PDU into a GetResponse in place and returns it.
+    V1Pdu* MakeResponsePdu();
+
+protected:
+    // request-id is the current time in seconds, error-status and error-index 0.
+    explicit V1Pdu(unsigned char type);
+
+private:
+    std::unique_ptr<IntVarbind> mRequestId;
+    std::unique_ptr<IntVarbind> mErrorStatus;
+    std::unique_ptr<IntVarbind> mErrorIndex;
+    unsigned char mType;
+};
+
+class V1GetPdu : public V1Pdu {
+public:
+    V1GetPdu();
+};
+
+class V1GetNextPdu : public V1Pdu {
+public:
+    V1GetNextPdu();
+};
+
+class V1ResponsePdu : public V1Pdu {
+public:
+    V1ResponsePdu();
+};
+
+class V1SetPdu : public V1Pdu {
+public:
+    V1SetPdu();
+};

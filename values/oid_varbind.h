@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "values/varbind.h"
+
+// The OBJECT IDENTIFIER value, made from and shown as dotted text ("1.3.6.1.2.1.1.3.0").
+//
+// Text is cut at every '.', empty pieces skipped; each piece reads as a signed 32-bit decimal
+// (leading blanks, a sign, digits up to the first other character; no digits reads 0; out of
+// range reads the nearer bound). The first two numbers X and Y travel together as 40 * X + Y,
+// in one byte up to 127 and in the multi-byte base-128 form above it; every later number is
+// one base-128 sub-identifier, a negative one written as its 32-bit pattern read unsigned.
+// A text with fewer than two numbers gives an empty identifier (06 00). Contents never exceed
+// 65535 bytes: a longer identifier is cut after its last whole sub-identifier that fits.
+class OidVarbind : public Varbind {
+public:
+    OidVarbind();
+    explicit OidVarbind(const char* text);
+    explicit OidVarbind(unsigned char*& cursor);
+    OidVarbind(const unsigned char*& cursor, const unsigned char* end);
+
+    void Build(unsigned char*& cursor) const override;
+    // Dotted decimal text of the contents; empty contents give an empty text. An unfinished
+    // last sub-identifier (continuation bit set on the last byte) is left out of the text.
+    const char* Printable() const override;
+
+    // Replaces the contents with the encoding of the dotted text (null reads as empty).
+    void Value(const char* text);
+    const char* Value() const { return Printable(); }
+    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+
+private:
+    std::vector<std::uint8_t> mContents;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "values/varbind.h"
+
+// The OCTET STRING value. It shows as text unless a byte other than a printable character,
+// CR, LF or tab appears (a single NUL as the last byte still shows as text), or it was made
+// from hex text: then as two lower-case hex digits per byte. Contents are cut at 65535 bytes.
+class StringVarbind : public Varbind {
+public:
+    StringVarbind();
+    // The bytes of the text, without its NUL (null reads as empty). Type string "String".
+    explicit StringVarbind(const char* text);
+    // The bytes given by the hex digits after the first lower-case 'x' (none: empty); an odd
+    // count gets a leading 0 digit; non-hex characters count 0. The int only selects this
+    // form. Type string "OctetString", and the value shows as hex.
+    StringVarbind(const char* hexText, int);
+    explicit StringVarbind(unsigned char*& cursor);
+    StringVarbind(const unsigned char*& cursor, const unsigned char* end);
+
+    void Build(unsigned char*& cursor) const override;
+    const char* Printable() const override;
+    const char* Value() const { return Printable(); }
+    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+
+private:
+    mutable bool mHexMark = false;
+    std::vector<std::uint8_t> mContents;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "values/builder.h"
+
+// Base of every SNMP value: its tag (the type code), a display name for the type, the number
+// of content bytes (the data length) and a text form made on demand and kept until the value
+// changes.
+//
+// Invariants: DataLength() equals the content bytes Build writes; Length() equals all the
+// bytes Build writes (tag, length field and contents).
+class Varbind : public Builder {
+public:
+    Varbind();
+    Varbind(unsigned short type, const char* typeString);
+    // Decoding: the cursor stands on the value's length field (its tag was read by the
+    // caller). Reads the length, keeps its low 16 bits as the data length and leaves the
+    // cursor on the first content byte.
+    Varbind(unsigned char*& cursor, unsigned short type, const char* typeString);
+    // Bounded decoding, looking only at [cursor, end). On success as above, and the contents
+    // are known to lie before `end`. On a truncated or unsupported length field, or contents
+    // that run past `end` or exceed 65535 bytes, the value is Malformed(): it holds nothing
+    // and the cursor is left on the length field.
+    Varbind(const unsigned char*& cursor, const unsigned char* end, unsigned short type,
+            const char* typeString);
+    ~Varbind() override = default;
+
+    Varbind(const Varbind&) = delete;
+    Varbind& operator=(const Varbind&) = delete;
+
+    // A new array of Length() bytes holding the value's encoding; the caller frees it with
+    // delete[].
+    virtual unsigned char* Data() const;
+    // The value's text, owned by the value and valid until the value changes or is destroyed.
+    virtual const char* Printable() const = 0;
+
+    // Total encoded size: tag byte, length field and contents.
+    int Length() const;
+    unsigned short DataLength() const { return mDataLength; }
+    unsigned short Type() const { return mType; }
+    const char* TypeString() const { return mTypeString; }
+    // True when a bounded decoding constructor met a truncated or unsupported element.
+    bool Malformed() const { return mMalformed; }
+
+protected:
+    void DataLength(unsigned short length) { mDataLength = length; }
+    void TypeString(const char* typeString) { mTypeString = typeString; }
+    // Writes the tag byte and the length field for the data length.
+    void BuildHeader(unsigned char*& cursor) const;
+    // Keeps `text` as the printable form and returns it.
+    const char* KeepText(std::string text) const;
+    bool HasText() const { return mHasText; }
+    const char* KeptText() const { return mText.c_str(); }
+    // Discards the kept text so that the next Printable() renders the current contents.
+    void ForgetText();
+
+private:
+    std::uint16_t mDataLength = 0;
+    std::uint16_t mType = 0;
+    const char* mTypeString = nullptr;
+    bool mMalformed = false;
+    mutable bool mHasText = false;
+    mutable std::string mText;
+};
