@@ -4,7 +4,7 @@
 
 // The Counter value.
 class CounterVarbind : public ScalarVarbind {
-public:
+  public:
     CounterVarbind();
     explicit CounterVarbind(unsigned long value);
     explicit CounterVarbind(unsigned char*& cursor);

@@ -4,7 +4,7 @@
 
 // The Gauge value.
 class GaugeVarbind : public ScalarVarbind {
-public:
+  public:
     GaugeVarbind();
     explicit GaugeVarbind(unsigned long value);
     explicit GaugeVarbind(unsigned char*& cursor);

@@ -4,7 +4,7 @@
 
 // The INTEGER value.
 class IntVarbind : public ScalarVarbind {
-public:
+  public:
     IntVarbind();
     explicit IntVarbind(int value);
     explicit IntVarbind(unsigned char*& cursor);

@@ -7,7 +7,7 @@
 
 // The IpAddress value: four bytes when made from dotted text, whatever arrived when decoded.
 class IpAddrVarbind : public Varbind {
-public:
+  public:
     IpAddrVarbind();
     explicit IpAddrVarbind(const char* text);
     explicit IpAddrVarbind(unsigned char*& cursor);
@@ -24,6 +24,6 @@ public:
     const char* Value() const { return Printable(); }
     const std::vector<std::uint8_t>& Contents() const { return mContents; }
 
-private:
+  private:
     std::vector<std::uint8_t> mContents;
 };

@@ -15,7 +15,7 @@
 // A text with fewer than two numbers gives an empty identifier (06 00). Contents never exceed
 // 65535 bytes: a longer identifier is cut after its last whole sub-identifier that fits.
 class OidVarbind : public Varbind {
-public:
+  public:
     OidVarbind();
     explicit OidVarbind(const char* text);
     explicit OidVarbind(unsigned char*& cursor);
@@ -31,6 +31,6 @@ public:
     const char* Value() const { return Printable(); }
     const std::vector<std::uint8_t>& Contents() const { return mContents; }
 
-private:
+  private:
     std::vector<std::uint8_t> mContents;
 };

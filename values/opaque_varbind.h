@@ -11,7 +11,7 @@
 // for char, 2 for short, 4 for int and long (values here are 32-bit, so a long keeps its low
 // 32 bits).
 class OpaqueVarbind : public Varbind {
-public:
+  public:
     OpaqueVarbind();
     OpaqueVarbind(const unsigned char* bytes, unsigned int count);
     OpaqueVarbind(const char* bytes, unsigned int count);
@@ -44,7 +44,7 @@ public:
     const unsigned char* Value() const { return mContents.data(); }
     const std::vector<std::uint8_t>& Contents() const { return mContents; }
 
-private:
+  private:
     void Assign(const unsigned char* bytes, std::size_t count);
     void AssignBigEndian(std::uint32_t v, unsigned int width);
     std::vector<std::uint8_t> mContents;

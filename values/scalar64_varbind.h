@@ -12,7 +12,7 @@ long long Compute64Value(const unsigned char*& cursor, unsigned int length);
 // The 64-bit numeric base. Values are written in the shortest two's-complement form of the
 // signed 64-bit number (1 to 8 bytes) and print as unsigned 64-bit decimals.
 class Scalar64Varbind : public Varbind {
-public:
+  public:
     Scalar64Varbind();
     Scalar64Varbind(unsigned short type, const char* typeString);
     Scalar64Varbind(unsigned char*& cursor, unsigned short type, const char* typeString);
@@ -26,10 +26,10 @@ public:
     virtual void Value(long long value);
     virtual long long Value() const { return mValue; }
 
-protected:
+  protected:
     // Content size of the stored value; Counter64 treats it as unsigned.
     virtual unsigned short ContentSize() const;
 
-private:
+  private:
     long long mValue = 0;
 };

@@ -20,7 +20,7 @@ std::int32_t ComputeIntValue(const unsigned char*& cursor, unsigned int length);
 // byte is added when the top bit is set (4294967295 is 00 FF FF FF FF, 255 is 00 FF), and
 // they print as unsigned decimals.
 class ScalarVarbind : public Varbind {
-public:
+  public:
     ScalarVarbind();
     ScalarVarbind(unsigned short type, const char* typeString);
     ScalarVarbind(unsigned char*& cursor, unsigned short type, const char* typeString);
@@ -36,7 +36,7 @@ public:
     // The stored 32-bit word.
     virtual unsigned long Value() const { return mValue; }
 
-private:
+  private:
     bool IsUnsigned() const;
     std::uint32_t mValue = 0;
 };

@@ -9,7 +9,7 @@
 // CR, LF or tab appears (a single NUL as the last byte still shows as text), or it was made
 // from hex text: then as two lower-case hex digits per byte. Contents are cut at 65535 bytes.
 class StringVarbind : public Varbind {
-public:
+  public:
     StringVarbind();
     // The bytes of the text, without its NUL (null reads as empty). Type string "String".
     explicit StringVarbind(const char* text);
@@ -25,7 +25,7 @@ public:
     const char* Value() const { return Printable(); }
     const std::vector<std::uint8_t>& Contents() const { return mContents; }
 
-private:
+  private:
     mutable bool mHexMark = false;
     std::vector<std::uint8_t> mContents;
 };

@@ -4,7 +4,7 @@
 
 // The TimeTicks value.
 class TimetickVarbind : public ScalarVarbind {
-public:
+  public:
     TimetickVarbind();
     explicit TimetickVarbind(unsigned long ticks);
     explicit TimetickVarbind(unsigned char*& cursor);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "values/builder.h"
 
@@ -12,7 +13,7 @@
 // Invariants: DataLength() equals the content bytes Build writes; Length() equals all the
 // bytes Build writes (tag, length field and contents).
 class Varbind : public Builder {
-public:
+  public:
     Varbind();
     Varbind(unsigned short type, const char* typeString);
     // Decoding: the cursor stands on the value's length field (its tag was read by the
@@ -44,11 +45,17 @@ public:
     // True when a bounded decoding constructor met a truncated or unsupported element.
     bool Malformed() const { return mMalformed; }
 
-protected:
+  protected:
     void DataLength(unsigned short length) { mDataLength = length; }
     void TypeString(const char* typeString) { mTypeString = typeString; }
     // Writes the tag byte and the length field for the data length.
     void BuildHeader(unsigned char*& cursor) const;
+    // Writes the tag byte, the length field and the DataLength() bytes of `contents`.
+    void BuildBytes(unsigned char*& cursor, const std::vector<std::uint8_t>& contents) const;
+    // Copies DataLength() content bytes at the cursor and moves it past them; a Malformed()
+    // value takes nothing.
+    std::vector<std::uint8_t> TakeContents(unsigned char*& cursor) const;
+    std::vector<std::uint8_t> TakeContents(const unsigned char*& cursor) const;
     // Keeps `text` as the printable form and returns it.
     const char* KeepText(std::string text) const;
     bool HasText() const { return mHasText; }
@@ -56,7 +63,7 @@ protected:
     // Discards the kept text so that the next Printable() renders the current contents.
     void ForgetText();
 
-private:
+  private:
     std::uint16_t mDataLength = 0;
     std::uint16_t mType = 0;
     const char* mTypeString = nullptr;

@@ -1,0 +1,145 @@
+#include "ber/ber_primitives.h"
+
+#include <cstdint>
+
+// ---- Sizes
+
+unsigned int calculateTotalLengthLength(unsigned int n) {
+    if (n <= 126) return 1;
+    if (n <= 0xFF) return 2;
+    if (n <= 0xFFFF) return 3;
+    if (n <= 0xFFFFFF) return 4;
+    return 5;
+}
+
+unsigned int calculateLengthLength(unsigned int x) {
+    return x == 0 ? 1 : calculateTotalLengthLength(x - 1);
+}
+
+unsigned int subIdLength(std::uint32_t v) {
+    unsigned int bytes = 1;
+    while (v > 0x7F) {
+        v >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+// ---- Encoding
+
+void encodeLength(unsigned char*& cursor, long length) {
+    // Lengths are never negative; a negative one is treated as its 32-bit pattern.
+    const auto n = static_cast<std::uint32_t>(length);
+    if (n <= 126) {
+        *cursor++ = static_cast<unsigned char>(n);
+        return;
+    }
+    const unsigned int k = calculateTotalLengthLength(n) - 1;
+    *cursor++ = static_cast<unsigned char>(0x80 | k);
+    for (unsigned int i = k; i > 0; --i) {
+        *cursor++ = static_cast<unsigned char>(n >> (8 * (i - 1)));
+    }
+}
+
+void encodeSubId(unsigned char*& cursor, std::uint32_t v) {
+    const unsigned int bytes = subIdLength(v);
+    for (unsigned int i = bytes; i > 1; --i) {
+        *cursor++ = static_cast<unsigned char>(0x80 | ((v >> (7 * (i - 1))) & 0x7F));
+    }
+    *cursor++ = static_cast<unsigned char>(v & 0x7F);
+}
+
+void encodeOID(unsigned char* out, int subId, unsigned int& count) {
+    unsigned char* cursor = out;
+    encodeSubId(cursor, static_cast<std::uint32_t>(subId));
+    count = static_cast<unsigned int>(cursor - out);
+}
+
+void encodeFirstSubId(unsigned char*& cursor, int first, int second) {
+    *cursor++ = static_cast<unsigned char>(40u * static_cast<unsigned int>(first) +
+                                           static_cast<unsigned int>(second));
+}
+
+// ---- Unbounded decoding
+
+void decodeLength(unsigned char*& cursor, long* length) {
+    const unsigned char b = *cursor++;
+    if (b < 0x80) {
+        *length = b;
+        return;
+    }
+    std::uint32_t n = 0;
+    for (unsigned int k = b & 0x7F; k > 0; --k) n = (n << 8) | *cursor++;
+    *length = static_cast<long>(n);
+}
+
+void decodeTag(unsigned char*& cursor, long* tag) {
+    *tag = *cursor++;
+}
+
+void decodeOID(unsigned char*& cursor, long* subId) {
+    std::uint32_t v = *cursor & 0x7F;
+    while (*cursor & 0x80) {
+        ++cursor;
+        v = (v << 7) | (*cursor & 0x7F);
+    }
+    ++cursor;
+    *subId = static_cast<long>(v);
+}
+
+void decodeFirstSubId(unsigned char*& cursor, unsigned short* first, unsigned short* second) {
+    const unsigned char b = *cursor++;
+    if (b < 40) {
+        *first = 0;
+        *second = b;
+    } else if (b < 80) {
+        *first = 1;
+        *second = static_cast<unsigned short>(b - 40);
+    } else {
+        *first = 2;
+        *second = static_cast<unsigned short>(b - 80);
+    }
+}
+
+// ---- Bounded decoding
+
+bool decodeLength(const unsigned char*& cursor, const unsigned char* end, long* length) {
+    const unsigned char* in = cursor;
+    if (in >= end) return false;
+    const unsigned char b = *in++;
+    if (b < 0x80) {
+        *length = b;
+        cursor = in;
+        return true;
+    }
+    const unsigned int k = b & 0x7F;
+    // 0x80 is the indefinite form; more than four bytes cannot be held in 32 bits.
+    if (k == 0 || k > 4) return false;
+    if (static_cast<std::size_t>(end - in) < k) return false;
+    std::uint32_t n = 0;
+    for (unsigned int i = 0; i < k; ++i) n = (n << 8) | *in++;
+    *length = static_cast<long>(n);
+    cursor = in;
+    return true;
+}
+
+bool decodeTag(const unsigned char*& cursor, const unsigned char* end, long* tag) {
+    if (cursor >= end) return false;
+    *tag = *cursor++;
+    return true;
+}
+
+bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId) {
+    const unsigned char* in = cursor;
+    std::uint32_t v = 0;
+    while (in < end) {
+        const unsigned char b = *in++;
+        v = (v << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) {
+            *subId = static_cast<long>(v);
+            cursor = in;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,104 @@
+#include "values/scalar_varbind.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "ber/ber_primitives.h"
+#include "ber/tag_codes.h"
+
+namespace {
+
+// Size of the shortest two's-complement form of v (1 to 8 bytes).
+unsigned short signedContentSize(std::int64_t v) {
+    unsigned short n = 1;
+    while (n < 8) {
+        const std::int64_t limit = std::int64_t{1} << (8 * n - 1);
+        if (v >= -limit && v < limit) break;
+        ++n;
+    }
+    return n;
+}
+
+// Writes `size` big-endian bytes of v, sign-extended beyond its 64 bits.
+void writeContents(unsigned char*& cursor, std::int64_t v, unsigned int size) {
+    for (unsigned int i = size; i > 0; --i) {
+        const unsigned int shift = 8 * (i - 1);
+        *cursor++ = shift >= 64 ? static_cast<unsigned char>(v < 0 ? 0xFF : 0x00)
+                                : static_cast<unsigned char>(v >> shift);
+    }
+}
+
+}  // namespace
+
+std::uint32_t ComputeLongValue(const unsigned char*& cursor, unsigned int length) {
+    if (length == 0) return 0;
+    const unsigned char first = cursor[0];
+    std::uint32_t value = first;
+    for (unsigned int i = 1; i < length; ++i) value = (value << 8) | cursor[i];
+    if (length < 4 && (first & 0x80)) value |= ~std::uint32_t{0} << (8 * length);
+    cursor += length;
+    return value;
+}
+
+std::uint32_t ComputeLongValue(unsigned char*& cursor, unsigned int length) {
+    const unsigned char* in = cursor;
+    const std::uint32_t value = ComputeLongValue(in, length);
+    cursor += length;
+    return value;
+}
+
+std::int32_t ComputeIntValue(const unsigned char*& cursor, unsigned int length) {
+    return static_cast<std::int32_t>(ComputeLongValue(cursor, length));
+}
+
+std::int32_t ComputeIntValue(unsigned char*& cursor, unsigned int length) {
+    return static_cast<std::int32_t>(ComputeLongValue(cursor, length));
+}
+
+ScalarVarbind::ScalarVarbind() = default;
+
+ScalarVarbind::ScalarVarbind(unsigned short type, const char* typeString)
+    : Varbind(type, typeString) {}
+
+ScalarVarbind::ScalarVarbind(unsigned char*& cursor, unsigned short type, const char* typeString)
+    : Varbind(cursor, type, typeString) {
+    // The received data length is kept as it arrived, not recomputed.
+    mValue = ComputeLongValue(cursor, DataLength());
+}
+
+ScalarVarbind::ScalarVarbind(const unsigned char*& cursor, const unsigned char* end,
+                             unsigned short type, const char* typeString)
+    : Varbind(cursor, end, type, typeString) {
+    if (!Malformed()) mValue = ComputeLongValue(cursor, DataLength());
+}
+
+bool ScalarVarbind::IsUnsigned() const {
+    return Type() == tag::kCounter || Type() == tag::kGauge || Type() == tag::kTimeTicks;
+}
+
+void ScalarVarbind::Value(unsigned long value) {
+    mValue = static_cast<std::uint32_t>(value);
+    // Unsigned types take the form of the unsigned number: 2^31 and above need a leading zero
+    // byte, or every manager would read them back as negative or as another number.
+    const std::int64_t wide =
+        IsUnsigned() ? std::int64_t{mValue} : std::int64_t{static_cast<std::int32_t>(mValue)};
+    DataLength(signedContentSize(wide));
+    ForgetText();
+}
+
+void ScalarVarbind::Build(unsigned char*& cursor) const {
+    encodeLength(cursor, DataLength());
+    const std::int64_t wide =
+        IsUnsigned() ? std::int64_t{mValue} : std::int64_t{static_cast<std::int32_t>(mValue)};
+    writeContents(cursor, wide, DataLength());
+}
+
+const char* ScalarVarbind::Printable() const {
+    if (HasText()) return KeptText();
+    char text[16];
+    const auto result =
+        IsUnsigned() ? std::to_chars(text, text + sizeof text, mValue)
+                     : std::to_chars(text, text + sizeof text, static_cast<std::int32_t>(mValue));
+    return KeepText(std::string(text, result.ptr));
+}
