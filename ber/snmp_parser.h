@@ -11,7 +11,7 @@ class Packet;
 // is left out (the message then reports type 0xFF), so no half-read request-id is ever
 // compared. A binding whose name is not an OBJECT IDENTIFIER is left out.
 class SnmpParser {
-public:
+  public:
     SnmpParser(const unsigned char* datagram, unsigned int size);
     ~SnmpParser();
 
@@ -21,7 +21,7 @@ public:
     // The decoded message, or null; from this call on the caller owns it.
     Packet* packet();
 
-private:
+  private:
     bool mOwnsPacket = true;
     Packet* mPacket = nullptr;
 };

@@ -5,7 +5,7 @@
 // Abstract base of a message: a creation time and a peer address, plus the flat interface of
 // getters that every message kind answers.
 class GenericPacket : public Builder {
-public:
+  public:
     GenericPacket();
     ~GenericPacket() override = default;
 
@@ -33,11 +33,11 @@ public:
     virtual void AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int generic,
                                    int specific);
 
-protected:
+  protected:
     GenericPacket(const GenericPacket&) = delete;
     GenericPacket& operator=(const GenericPacket&) = delete;
 
-private:
+  private:
     long mTimeStamp;
     unsigned long mPeerAddress = 0;
 };

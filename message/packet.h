@@ -18,7 +18,7 @@ extern const char* const gVersionNumber;
 // Setters that take an object take it over and delete the one they replace. Copies are not
 // allowed.
 class Packet : public GenericPacket {
-public:
+  public:
     // Community "public", no version, type code 0, no PDU, an empty binding list.
     Packet();
     // As Packet(), with the version number and the PDU chosen by Type(pduType).
@@ -88,7 +88,7 @@ public:
     // the sizes count just those.
     void Build(unsigned char*& cursor) const override;
 
-private:
+  private:
     unsigned int PduLength() const;
     std::unique_ptr<StringVarbind> mCommunity;
     std::unique_ptr<IntVarbind> mVersion;

@@ -7,7 +7,7 @@
 // and the decoder. Fields a PDU kind lacks answer neutral values (0 or null) and their setters
 // do nothing, so callers never test the PDU kind first.
 class Pdu : public Builder {
-public:
+  public:
     ~Pdu() override = default;
 
     virtual int RequestId() const { return 0; }
@@ -37,7 +37,7 @@ public:
     virtual bool Parse(const unsigned char*& cursor, const unsigned char* end) = 0;
     virtual unsigned char Type() const = 0;
 
-protected:
+  protected:
     Pdu() = default;
     Pdu(const Pdu&) = delete;
     Pdu& operator=(const Pdu&) = delete;

@@ -7,7 +7,7 @@
 
 // The request-style PDU: request-id, error-status and error-index, three INTEGERs.
 class V1Pdu : public Pdu {
-public:
+  public:
     ~V1Pdu() override = default;
 
     int RequestId() const override;
@@ -26,11 +26,11 @@ public:
     // Turns the PDU into a GetResponse in place and returns it.
     V1Pdu* MakeResponsePdu();
 
-protected:
+  protected:
     // request-id is the current time in seconds, error-status and error-index 0.
     explicit V1Pdu(unsigned char type);
 
-private:
+  private:
     std::unique_ptr<IntVarbind> mRequestId;
     std::unique_ptr<IntVarbind> mErrorStatus;
     std::unique_ptr<IntVarbind> mErrorIndex;
@@ -38,21 +38,21 @@ private:
 };
 
 class V1GetPdu : public V1Pdu {
-public:
+  public:
     V1GetPdu();
 };
 
 class V1GetNextPdu : public V1Pdu {
-public:
+  public:
     V1GetNextPdu();
 };
 
 class V1ResponsePdu : public V1Pdu {
-public:
+  public:
     V1ResponsePdu();
 };
 
 class V1SetPdu : public V1Pdu {
-public:
+  public:
     V1SetPdu();
 };

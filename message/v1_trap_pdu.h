@@ -12,7 +12,7 @@
 // encoded. Fields are written in the order enterprise, agent-addr, generic-trap,
 // specific-trap, time-stamp.
 class V1TrapPdu : public Pdu {
-public:
+  public:
     V1TrapPdu() = default;
     ~V1TrapPdu() override = default;
 
@@ -33,7 +33,7 @@ public:
     bool Parse(const unsigned char*& cursor, const unsigned char* end) override;
     unsigned char Type() const override { return 0xA4; }
 
-private:
+  private:
     std::unique_ptr<IntVarbind> mGenericTrap;
     std::unique_ptr<IntVarbind> mSpecificTrap;
     std::unique_ptr<TimetickVarbind> mTimeStamp;

@@ -6,7 +6,7 @@
 // The variable-bindings SEQUENCE: an ordered, singly linked chain of pairs that the list owns.
 // Appending does not walk the list: the list remembers its last pair.
 class VarbindList : public Builder {
-public:
+  public:
     VarbindList() = default;
     // Takes over the chain that starts at `first` (null allowed).
     explicit VarbindList(VbPair* first);
@@ -29,7 +29,7 @@ public:
     int Length() const;
     void Build(unsigned char*& cursor) const override;
 
-private:
+  private:
     static VbPair* LastOf(VbPair* pair);
     VbPair* mHead = nullptr;
     VbPair* mTail = nullptr;

@@ -13,7 +13,7 @@ class VarbindList;
 // written as NULL (05 00). A pair may be linked to a successor in the chain of a VarbindList;
 // the pair never owns its successor, the list owns the whole chain.
 class VbPair : public Builder {
-public:
+  public:
     VbPair();
     // Takes over both (either may be null).
     VbPair(OidVarbind* name, Varbind* value);
@@ -38,7 +38,7 @@ public:
     // The next pair of the chain this pair is in, or null at its end.
     VbPair* Next() const { return mNext; }
 
-private:
+  private:
     friend class VarbindList;
     std::unique_ptr<::OidVarbind> mName;
     std::unique_ptr<Varbind> mValue;

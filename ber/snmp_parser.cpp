@@ -1,0 +1,159 @@
+#include "ber/snmp_parser.h"
+
+#include <memory>
+
+#include "ber/ber_primitives.h"
+#include "ber/tag_codes.h"
+#include "message/packet.h"
+#include "message/v1_pdu.h"
+#include "message/v1_trap_pdu.h"
+#include "message/v2_notification.h"
+#include "values/counter64_varbind.h"
+#include "values/counter_varbind.h"
+#include "values/gauge_varbind.h"
+#include "values/int_varbind.h"
+#include "values/ipaddr_varbind.h"
+#include "values/oid_varbind.h"
+#include "values/opaque_varbind.h"
+#include "values/string_varbind.h"
+#include "values/timetick_varbind.h"
+
+namespace {
+
+std::unique_ptr<Pdu> makePdu(long type) {
+    switch (type) {
+        case tag::kGetRequest:
+            return std::make_unique<V1GetPdu>();
+        case tag::kGetNextRequest:
+            return std::make_unique<V1GetNextPdu>();
+        case tag::kGetResponse:
+            return std::make_unique<V1ResponsePdu>();
+        case tag::kSetRequest:
+            return std::make_unique<V1SetPdu>();
+        case tag::kV1Trap:
+            return std::make_unique<V1TrapPdu>();
+        case tag::kInformRequest:
+            return std::make_unique<InformPdu>();
+        case tag::kV2Trap:
+            return std::make_unique<V2TrapPdu>();
+        default:
+            return nullptr;  // GetBulkRequest and unknown tags: no PDU
+    }
+}
+
+// Decodes one binding element whose tag was read; every unknown tag is kept as Opaque.
+std::unique_ptr<Varbind> decodeElement(long type, const unsigned char*& cursor,
+                                       const unsigned char* end) {
+    switch (type) {
+        case tag::kInteger:
+            return std::make_unique<IntVarbind>(cursor, end);
+        case tag::kOctetString:
+            return std::make_unique<StringVarbind>(cursor, end);
+        case tag::kObjectId:
+            return std::make_unique<OidVarbind>(cursor, end);
+        case tag::kIpAddress:
+            return std::make_unique<IpAddrVarbind>(cursor, end);
+        case tag::kCounter:
+            return std::make_unique<CounterVarbind>(cursor, end);
+        case tag::kGauge:
+            return std::make_unique<GaugeVarbind>(cursor, end);
+        case tag::kTimeTicks:
+            return std::make_unique<TimetickVarbind>(cursor, end);
+        case tag::kCounter64:
+            return std::make_unique<Counter64Varbind>(cursor, end);
+        default:
+            return std::make_unique<OpaqueVarbind>(cursor, end);
+    }
+}
+
+// Reads a tag and, when it is `expected`, a value of type Value; false ends the decoding.
+template <typename Value>
+bool decodeHeaderField(const unsigned char*& cursor, const unsigned char* end, long expected,
+                       std::unique_ptr<Value>& field) {
+    long type = 0;
+    if (!decodeTag(cursor, end, &type)) return false;
+    if (type != expected) return true;  // the message keeps its default
+    auto value = std::make_unique<Value>(cursor, end);
+    if (value->Malformed()) return false;
+    field = std::move(value);
+    return true;
+}
+
+void decodeBindings(Packet& packet, const unsigned char*& cursor, const unsigned char* end) {
+    bool nameExpected = true;
+    std::unique_ptr<OidVarbind> name;
+    bool skipBinding = false;  // the name was not an OBJECT IDENTIFIER
+    long ignored = 0;
+    while (cursor < end) {
+        if (nameExpected) {
+            // The binding's SEQUENCE header: tag not inspected, length not used.
+            ++cursor;
+            if (!decodeLength(cursor, end, &ignored)) return;
+        }
+        long type = 0;
+        if (!decodeTag(cursor, end, &type)) return;
+        std::unique_ptr<Varbind> element = decodeElement(type, cursor, end);
+        if (element->Malformed()) return;
+        if (nameExpected) {
+            skipBinding = type != tag::kObjectId;
+            if (!skipBinding) name.reset(static_cast<OidVarbind*>(element.release()));
+        } else {
+            if (!skipBinding) packet.Add(new VbPair(name.release(), element.release()));
+            skipBinding = false;
+        }
+        nameExpected = !nameExpected;
+    }
+    // A name left without its value is dropped with `name`.
+}
+
+}  // namespace
+
+SnmpParser::SnmpParser(const unsigned char* datagram, unsigned int size) {
+    if (datagram == nullptr) return;
+    const unsigned char* cursor = datagram;
+    const unsigned char* const end = datagram + size;
+    long length = 0;
+    // The outer SEQUENCE: tag not inspected; a length beyond the datagram rejects it.
+    if (cursor >= end) return;
+    ++cursor;
+    if (!decodeLength(cursor, end, &length) || static_cast<unsigned long>(length) > size) return;
+
+    auto packet = std::make_unique<Packet>();
+    std::unique_ptr<IntVarbind> version;
+    std::unique_ptr<StringVarbind> community;
+    const bool headerRead = decodeHeaderField(cursor, end, tag::kInteger, version) &&
+                            decodeHeaderField(cursor, end, tag::kOctetString, community);
+    if (version) packet->Version(version.release());
+    if (community) packet->Community(community.release());
+    if (headerRead && cursor < end) {
+        std::unique_ptr<Pdu> pdu = makePdu(*cursor++);
+        // A PDU is handed over only once its own fields decoded completely, so that no field
+        // is reported with a value it did not receive.
+        if (decodeLength(cursor, end, &length) && (!pdu || pdu->Parse(cursor, end))) {
+            packet->pdu(pdu.release());
+            // The bindings SEQUENCE: tag not inspected; the bindings end L bytes further on,
+            // or at the end of the datagram if that comes first.
+            if (cursor < end) {
+                ++cursor;
+                if (decodeLength(cursor, end, &length)) {
+                    const auto remaining = static_cast<unsigned long>(end - cursor);
+                    const unsigned char* listEnd =
+                        cursor + (static_cast<unsigned long>(length) < remaining
+                                      ? static_cast<unsigned long>(length)
+                                      : remaining);
+                    decodeBindings(*packet, cursor, listEnd);
+                }
+            }
+        }
+    }
+    mPacket = packet.release();
+}
+
+SnmpParser::~SnmpParser() {
+    if (mOwnsPacket) delete mPacket;
+}
+
+Packet* SnmpParser::packet() {
+    mOwnsPacket = false;
+    return mPacket;
+}

@@ -1,0 +1,7 @@
+#include "message/generic_packet.h"
+
+#include <ctime>
+
+GenericPacket::GenericPacket() : mTimeStamp(static_cast<long>(std::time(nullptr))) {}
+
+void GenericPacket::AddV2TrapVarbinds(unsigned long, const char*, int, int) {}

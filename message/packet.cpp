@@ -1,0 +1,254 @@
+#include "message/packet.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ber/ber_primitives.h"
+#include "ber/tag_codes.h"
+#include "message/v1_pdu.h"
+#include "message/v1_trap_pdu.h"
+#include "message/v2_notification.h"
+#include "values/decimal_text.h"
+#include "values/oid_varbind.h"
+#include "values/timetick_varbind.h"
+
+const char* const gVersionNumber = "2.95.07";
+
+namespace {
+constexpr const char* kNoPair = "NULL";
+constexpr const char* kSysUpTime = "1.3.6.1.2.1.1.3.0";
+constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
+constexpr const char* kStandardTrapPrefix = "1.3.6.1.6.3.1.1.5.";
+
+bool isV2Notification(unsigned char type) {
+    return type == tag::kInformRequest || type == tag::kV2Trap;
+}
+}  // namespace
+
+Packet::Packet()
+    : mCommunity(std::make_unique<StringVarbind>("public")),
+      mList(std::make_unique<VarbindList>()) {}
+
+Packet::Packet(unsigned int pduType, unsigned int version) : Packet() {
+    mVersion = std::make_unique<IntVarbind>(static_cast<int>(version));
+    Type(pduType);
+}
+
+Packet::~Packet() = default;
+
+void Packet::Type(unsigned int code) {
+    mTypeCode = code;
+    switch (code) {
+        case tag::kGetRequest:
+            mPdu = std::make_unique<V1GetPdu>();
+            break;
+        case tag::kGetNextRequest:
+            mPdu = std::make_unique<V1GetNextPdu>();
+            break;
+        case tag::kGetResponse:
+            mPdu = std::make_unique<V1ResponsePdu>();
+            break;
+        case tag::kSetRequest:
+            mPdu = std::make_unique<V1SetPdu>();
+            break;
+        case tag::kV1Trap:
+            mPdu = std::make_unique<V1TrapPdu>();
+            break;
+        case tag::kInformRequest:
+            mPdu = std::make_unique<InformPdu>();
+            break;
+        case tag::kV2Trap:
+            mPdu = std::make_unique<V2TrapPdu>();
+            break;
+        default:
+            break;  // recorded only; the PDU held stays
+    }
+}
+
+unsigned char Packet::Type() const {
+    return mPdu ? mPdu->Type() : 0xFF;
+}
+
+void Packet::pdu(Pdu* pdu) {
+    mPdu.reset(pdu);
+}
+
+int Packet::Version() const {
+    if (!mVersion) throw 0;
+    return static_cast<int>(mVersion->Value());
+}
+void Packet::Version(int version) {
+    mVersion = std::make_unique<IntVarbind>(version);
+}
+void Packet::Version(IntVarbind* version) {
+    mVersion.reset(version);
+}
+
+const char* Packet::Community() const {
+    return mCommunity ? mCommunity->Value() : nullptr;
+}
+void Packet::Community(const char* text) {
+    mCommunity = std::make_unique<StringVarbind>(text);
+}
+void Packet::Community(StringVarbind* community) {
+    mCommunity.reset(community);
+}
+
+void Packet::VbList(VarbindList* list) {
+    mList.reset(list);
+}
+
+void Packet::Add(VbPair* pair) {
+    if (mList) mList->Add(pair);
+}
+
+int Packet::VbListLength() const {
+    int count = 0;
+    if (mList) {
+        for (const VbPair* pair = mList->FirstVbPair(); pair; pair = pair->Next()) ++count;
+    }
+    return count;
+}
+
+VbPair* Packet::GetVbNumber(int position) const {
+    if (!mList || position < 1) return nullptr;
+    VbPair* pair = mList->FirstVbPair();
+    for (int i = 1; pair && i < position; ++i) pair = pair->Next();
+    return pair;
+}
+
+const char* Packet::VbOID(int position) const {
+    const VbPair* pair = GetVbNumber(position);
+    return pair && pair->OIDVarbind() ? pair->OIDVarbind()->Printable() : kNoPair;
+}
+
+const char* Packet::VbType(int position) const {
+    const VbPair* pair = GetVbNumber(position);
+    return pair && pair->VarBind() ? pair->VarBind()->TypeString() : kNoPair;
+}
+
+const char* Packet::VbData(int position) const {
+    const VbPair* pair = GetVbNumber(position);
+    return pair && pair->VarBind() ? pair->VarBind()->Printable() : kNoPair;
+}
+
+int Packet::RequestId() const {
+    return mPdu ? mPdu->RequestId() : 0;
+}
+int Packet::ErrorIndex() const {
+    return mPdu ? mPdu->ErrorIndex() : 0;
+}
+int Packet::ErrorStatus() const {
+    return mPdu ? mPdu->ErrorStatus() : 0;
+}
+unsigned long Packet::TimeTicks() const {
+    return mPdu ? mPdu->TimeTicks() : 0;
+}
+const char* Packet::SenderIP() const {
+    return mPdu ? mPdu->SenderIP() : nullptr;
+}
+
+int Packet::GenericTrapType() const {
+    if (!mPdu) return 0;
+    // An SNMPv2 notification is always enterprise-specific in trap terms.
+    if (isV2Notification(mPdu->Type())) return 6;
+    return mPdu->GenericTrapType();
+}
+
+int Packet::SpecificTrapType() const {
+    if (!mPdu) return 0;
+    if (!isV2Notification(mPdu->Type())) return mPdu->SpecificTrapType();
+    // The last arc of the trap OID, the second binding's value.
+    const std::string_view trapOid = VbData(2);
+    const std::size_t dot = trapOid.rfind('.');
+    return dot == std::string_view::npos ? 0 : readInt32(trapOid.substr(dot + 1));
+}
+
+const char* Packet::SenderOID() const {
+    if (!mPdu) return nullptr;
+    if (!isV2Notification(mPdu->Type())) return mPdu->SenderOID();
+    if (VbListLength() > 1 && std::strcmp(VbType(2), "OID") == 0) return VbData(2);
+    return nullptr;
+}
+
+void Packet::RequestId(int id) {
+    if (mPdu) mPdu->RequestId(id);
+}
+void Packet::ErrorIndex(int index) {
+    if (mPdu) mPdu->ErrorIndex(index);
+}
+void Packet::ErrorStatus(int status) {
+    if (mPdu) mPdu->ErrorStatus(status);
+}
+void Packet::GenericTrapType(int type) {
+    if (mPdu) mPdu->GenericTrapType(type);
+}
+void Packet::SpecificTrapType(int type) {
+    if (mPdu) mPdu->SpecificTrapType(type);
+}
+void Packet::TimeTicks(unsigned long ticks) {
+    if (mPdu) mPdu->TimeTicks(ticks);
+}
+void Packet::SenderIP(const char* text) {
+    if (mPdu) mPdu->SenderIP(text);
+}
+void Packet::SenderOID(const char* text) {
+    if (mPdu) mPdu->SenderOID(text);
+}
+
+void Packet::AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int generic,
+                               int specific) {
+    if ((mTypeCode != tag::kV2Trap && mTypeCode != tag::kInformRequest) || !mList) return;
+    auto* upTime = new VbPair(new OidVarbind(kSysUpTime), new TimetickVarbind(ticks));
+    // The standard mapping of SNMPv1 trap parameters onto snmpTrapOID.0: a generic trap 0..5
+    // is one of the standard traps, anything else is enterprise-specific.
+    std::string trapOid;
+    if (generic >= 0 && generic <= 5) {
+        trapOid = kStandardTrapPrefix + std::to_string(generic + 1);
+    } else {
+        trapOid = senderOid ? senderOid : "";
+        trapOid += ".0.";
+        trapOid += std::to_string(specific);
+    }
+    auto* trap = new VbPair(new OidVarbind(kSnmpTrapOid), new OidVarbind(trapOid.c_str()));
+    VbPair* previous = mList->AddFirst(upTime);
+    mList->Add(trap);
+    mList->Add(previous);
+}
+
+unsigned int Packet::PduLength() const {
+    return static_cast<unsigned int>(mPdu->Length()) +
+           (mList ? static_cast<unsigned int>(mList->Length()) : 0u);
+}
+
+int Packet::Length() const {
+    unsigned int length = (mVersion ? static_cast<unsigned int>(mVersion->Length()) : 0u) +
+                          (mCommunity ? static_cast<unsigned int>(mCommunity->Length()) : 0u);
+    // A message without a PDU is written as its header, version and community alone.
+    if (mPdu) {
+        const unsigned int p = PduLength();
+        length += 1 + calculateTotalLengthLength(p) + p;
+    }
+    return static_cast<int>(length);
+}
+
+unsigned int Packet::TotalLength() const {
+    const auto l = static_cast<unsigned int>(Length());
+    return 1 + calculateTotalLengthLength(l) + l;
+}
+
+void Packet::Build(unsigned char*& start) const {
+    // Writes through a copy: the caller's cursor stays on the message's first byte.
+    unsigned char* cursor = start;
+    *cursor++ = tag::kSequence;
+    encodeLength(cursor, Length());
+    if (mVersion) mVersion->Build(cursor);
+    if (mCommunity) mCommunity->Build(cursor);
+    if (mPdu) {
+        *cursor++ = mPdu->Type();
+        encodeLength(cursor, PduLength());
+        mPdu->Build(cursor);
+        if (mList) mList->Build(cursor);
+    }
+}

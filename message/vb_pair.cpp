@@ -1,0 +1,39 @@
+#include "message/vb_pair.h"
+
+#include "ber/ber_primitives.h"
+#include "ber/tag_codes.h"
+
+VbPair::VbPair() = default;
+
+VbPair::VbPair(::OidVarbind* name, Varbind* value) : mName(name), mValue(value) {}
+
+void VbPair::OIDVarbind(::OidVarbind* name) {
+    mName.reset(name);
+}
+
+void VbPair::VarBind(Varbind* value) {
+    mValue.reset(value);
+}
+
+unsigned int VbPair::ContentLength() const {
+    // A missing value is written as NULL: 05 00.
+    return (mName ? static_cast<unsigned int>(mName->Length()) : 0u) +
+           (mValue ? static_cast<unsigned int>(mValue->Length()) : 2u);
+}
+
+int VbPair::Length() const {
+    const unsigned int c = ContentLength();
+    return static_cast<int>(1 + calculateTotalLengthLength(c) + c);
+}
+
+void VbPair::Build(unsigned char*& cursor) const {
+    *cursor++ = tag::kSequence;
+    encodeLength(cursor, ContentLength());
+    if (mName) mName->Build(cursor);
+    if (mValue) {
+        mValue->Build(cursor);
+    } else {
+        *cursor++ = tag::kNull;
+        *cursor++ = 0x00;
+    }
+}
