@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "tool/run.h"
+
+int main(int argc, char** argv) {
+    return RunKestrune(argc, argv);
+}

@@ -1,0 +1,127 @@
+#include "tool/run.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "tool/log_file.h"
+#include "tool/options.h"
+#include "tool/send.h"
+#include "tool/settings.h"
+#include "tool/snmp_exception.h"
+#include "tool/sys_uptime.h"
+
+namespace {
+
+constexpr const char* kFallbackSenderIp = "240.30.20.10";
+
+enum class PreScan { kGoOn, kStop };
+
+// Looks at the first three words only: -f reads an options file at once (the word after it
+// is then looked at too, as an ordinary word), -h prints the usage text and "dumpVer" the
+// version banner, both ending the run with 0.
+PreScan ScanFirstWords(int argc, char** argv) {
+    const int n = argc < 4 ? argc : 4;
+    for (int i = 1; i < n; ++i) {
+        const char* word = argv[i];
+        if (word[0] == '-') {
+            if (word[1] == 'f' || word[1] == 'F') {
+                if (i + 1 < argc) FileOpts(argv[i + 1]);
+            } else if (word[1] == 'h') {
+                Usage();
+                return PreScan::kStop;
+            }
+        } else if (std::strcmp(word, "dumpVer") == 0) {
+            std::fputs("Kestrune from Ovalith\n", stdout);
+            std::printf("%s\n", gProgramVersion);
+            return PreScan::kStop;
+        }
+    }
+    return PreScan::kGoOn;
+}
+
+struct AddrInfoDeleter {
+    void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
+};
+
+}  // namespace
+
+void DiscoverSenderIp() {
+    // 255 bytes for the name, plus one that stays NUL whatever gethostname leaves.
+    char name[256] = {};
+    if (::gethostname(name, 255) != 0 && gDoLogging) {
+        gOfile.Line("gethostname failed with error ", errno);
+    }
+    // The lookup is tried whatever the buffer holds; IPv4 only, first address wins.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    const int status = ::getaddrinfo(name, nullptr, &hints, &found);
+    const std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
+    char text[INET_ADDRSTRLEN] = {};
+    if (status == 0 && found != nullptr && found->ai_addr != nullptr &&
+        found->ai_addr->sa_family == AF_INET) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) {
+            AssignText(gSenderIP, text);
+            return;
+        }
+    }
+    const int error = errno;
+    gSenderIP = kFallbackSenderIp;
+    // The log text keeps the name it has always had.
+    if (gDoLogging) gOfile.Line("gethostbyname failed with error ", error);
+}
+
+void AssembleMessage() {
+    gPacket.Version(gVersion);
+    gPacket.Community(gCommunity);
+    if (gVersion == 0) {
+        gPacket.Type(0xA4);
+        gPacket.SenderOID(gSenderOID);
+        gPacket.SenderIP(gSenderIP);
+        gPacket.TimeTicks(gTimeTicks);
+        gPacket.GenericTrapType(gGenericTrapType);
+        gPacket.SpecificTrapType(gSpecificTrapType);
+    } else {
+        gPacket.Type(gInform == 1 ? 0xA6 : 0xA7);
+        gPacket.RequestId(gRequestId);
+        gPacket.ErrorStatus(0);
+        gPacket.ErrorIndex(0);
+        // After the type (it adds only to 0xA6 and 0xA7) and after every binding option, so
+        // the standard bindings come first.
+        gPacket.AddV2TrapVarbinds(gTimeTicks, gSenderOID, gGenericTrapType, gSpecificTrapType);
+    }
+}
+
+int RunKestrune(int argc, char** argv) {
+    int status = 0;
+    try {
+        if (ScanFirstWords(argc, argv) == PreScan::kStop) return 0;
+        CmdLineOpts(argc, argv);
+        if (gLogFileName != nullptr) {
+            gDoLogging = true;
+            gOfile.Open(gLogFileName);  // a failure is silent; the run's log lines are lost
+        }
+        // The message carries the -t time stamp when one was given, the system uptime
+        // otherwise.
+        if (!gTimeTicksGiven) gTimeTicks = LinuxSysUpTime().SysUpTime();
+        if (gSenderIP == nullptr && gVersion == 0) DiscoverSenderIp();
+        AssembleMessage();
+        status = Send();
+    } catch (SnmpException* failure) {
+        const std::unique_ptr<SnmpException> owned(failure);
+        status = -1;
+    } catch (...) {
+        status = -2;
+    }
+    if (gDoLogging) gOfile.Close();
+    return status;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+
+// The last step of a run: prints gPacket (gDump 'a', 'h' or 'b') or hands it to the delivery
+// path (gDump a blank). Returns the run's exit status: -2 without a destination, 1 after every
+// display (and for any other gDump, which prints and sends nothing), the delivery result
+// otherwise.
+int Send();
+
+// The decoded fields of gPacket, one per line, then its bindings and an empty line.
+void PrintDecodedFields(std::FILE* out);
+// The encoding of gPacket as two-digit hex groups, ten to a line.
+void PrintHexBytes(std::FILE* out);
