@@ -222,16 +222,15 @@ unsigned int Packet::PduLength() const {
            (mList ? static_cast<unsigned int>(mList->Length()) : 0u);
 }
 
-int Packet::Length() const {
+unsigned int Packet::LengthFor(unsigned int pduLength) const {
     unsigned int length = (mVersion ? static_cast<unsigned int>(mVersion->Length()) : 0u) +
                           (mCommunity ? static_cast<unsigned int>(mCommunity->Length()) : 0u);
     // A message without a PDU is written as its header, version and community alone.
-    if (mPdu) {
-        const unsigned int p = PduLength();
-        length += 1 + calculateTotalLengthLength(p) + p;
-    }
-    return static_cast<int>(length);
+    if (mPdu) length += 1 + calculateTotalLengthLength(pduLength) + pduLength;
+    return length;
 }
+
+int Packet::Length() const { return static_cast<int>(LengthFor(mPdu ? PduLength() : 0)); }
 
 unsigned int Packet::TotalLength() const {
     const auto l = static_cast<unsigned int>(Length());
@@ -241,13 +240,15 @@ unsigned int Packet::TotalLength() const {
 void Packet::Build(unsigned char*& start) const {
     // Writes through a copy: the caller's cursor stays on the message's first byte.
     unsigned char* cursor = start;
+    // The bindings are measured once here and once more by the list as it writes them.
+    const unsigned int pduLength = mPdu ? PduLength() : 0;
     *cursor++ = tag::kSequence;
-    encodeLength(cursor, Length());
+    encodeLength(cursor, LengthFor(pduLength));
     if (mVersion) mVersion->Build(cursor);
     if (mCommunity) mCommunity->Build(cursor);
     if (mPdu) {
         *cursor++ = mPdu->Type();
-        encodeLength(cursor, PduLength());
+        encodeLength(cursor, pduLength);
         mPdu->Build(cursor);
         if (mList) mList->Build(cursor);
     }

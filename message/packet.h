@@ -89,7 +89,10 @@ class Packet : public GenericPacket {
     void Build(unsigned char*& cursor) const override;
 
   private:
+    // Contents of the PDU: its fields and the binding list. REQUIRES: a PDU.
     unsigned int PduLength() const;
+    // Contents of the outer SEQUENCE for a PDU of `pduLength` content bytes.
+    unsigned int LengthFor(unsigned int pduLength) const;
     std::unique_ptr<StringVarbind> mCommunity;
     std::unique_ptr<IntVarbind> mVersion;
     unsigned int mTypeCode = 0;

@@ -14,20 +14,22 @@ V1Pdu::V1Pdu(unsigned char type)
 int V1Pdu::RequestId() const {
     return static_cast<int>(mRequestId->Value());
 }
+// The setters give a field its new number in place of the old value; nothing outside the PDU
+// holds the value object, so this is the same as replacing it, without an allocation.
 void V1Pdu::RequestId(int id) {
-    mRequestId = std::make_unique<IntVarbind>(id);
+    mRequestId->Value(static_cast<unsigned long>(id));
 }
 int V1Pdu::ErrorIndex() const {
     return static_cast<int>(mErrorIndex->Value());
 }
 void V1Pdu::ErrorIndex(int index) {
-    mErrorIndex = std::make_unique<IntVarbind>(index);
+    mErrorIndex->Value(static_cast<unsigned long>(index));
 }
 int V1Pdu::ErrorStatus() const {
     return static_cast<int>(mErrorStatus->Value());
 }
 void V1Pdu::ErrorStatus(int status) {
-    mErrorStatus = std::make_unique<IntVarbind>(status);
+    mErrorStatus->Value(static_cast<unsigned long>(status));
 }
 
 void V1Pdu::Build(unsigned char*& cursor) const {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "values/byte_string.h"
 #include "values/varbind.h"
 
 // The IpAddress value: four bytes when made from dotted text, whatever arrived when decoded.
@@ -22,8 +22,8 @@ class IpAddrVarbind : public Varbind {
     // pieces give 0 bytes.
     void Value(const char* text);
     const char* Value() const { return Printable(); }
-    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+    const ByteString& Contents() const { return mContents; }
 
   private:
-    std::vector<std::uint8_t> mContents;
+    ByteString mContents;
 };

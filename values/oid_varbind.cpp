@@ -1,7 +1,9 @@
 #include "values/oid_varbind.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,37 +37,84 @@ OidVarbind::OidVarbind(const unsigned char*& cursor, const unsigned char* end)
     mContents = TakeContents(cursor);
 }
 
+namespace {
+// Appends the base-128 form of v at `out`, returning the new end.
+unsigned char* putSubId(unsigned char* out, std::uint32_t v) {
+    if (v < 0x80) {
+        *out++ = static_cast<unsigned char>(v);
+        return out;
+    }
+    encodeSubId(out, v);
+    return out;
+}
+}  // namespace
+
 void OidVarbind::Value(const char* text) {
     ForgetText();
     mContents.clear();
-    std::uint32_t first = 0;
+    std::string_view view = text ? std::string_view(text) : std::string_view();
+    // Pieces of up to nine plain digits between dots, by far the most common form, are read
+    // in one pass; a text with anything else reads every piece by the general number rule.
+    std::uint32_t arcs[2] = {0, 0};
     int count = 0;
-    bool full = false;
-    unsigned char encoded[5];
-    // Appends one sub-identifier unless it would take the contents past 65535 bytes.
-    const auto append = [&](std::uint32_t v) {
-        unsigned char* cursor = encoded;
-        encodeSubId(cursor, v);
-        const auto size = static_cast<std::size_t>(cursor - encoded);
-        if (mContents.size() + size > kMaxContents) {
-            full = true;
-            return;
+    bool simple = true;
+    {
+        std::uint32_t v = 0;
+        int digits = 0;
+        unsigned char scratch[5 * 32];
+        unsigned char* out = scratch;
+        const auto flush = [&] {
+            mContents.append(scratch, out);
+            out = scratch;
+        };
+        for (std::size_t i = 0; i <= view.size() && simple; ++i) {
+            const char c = i < view.size() ? view[i] : '.';
+            if (c >= '0' && c <= '9') {
+                v = v * 10 + static_cast<std::uint32_t>(c - '0');
+                simple = ++digits <= 9;
+            } else if (c == '.') {
+                if (digits > 0) {
+                    if (count < 2) arcs[count] = v;
+                    if (count >= 1) {
+                        // The first two arcs travel together as 40 * X + Y: one byte up to
+                        // 127, the multi-byte form above it.
+                        const std::uint32_t subId = count == 1 ? 40u * arcs[0] + v : v;
+                        if (mContents.size() + static_cast<std::size_t>(out - scratch) +
+                                subIdLength(subId) >
+                            kMaxContents) {
+                            break;  // cut after the last whole sub-identifier that fits
+                        }
+                        out = putSubId(out, subId);
+                        if (out - scratch > 5 * 31) flush();
+                    }
+                    ++count;
+                }
+                v = 0;
+                digits = 0;
+            } else {
+                simple = false;
+            }
         }
-        mContents.insert(mContents.end(), encoded, cursor);
-    };
-    forEachDottedNumber(text ? std::string_view(text) : std::string_view(), [&](std::int32_t n) {
-        const auto arc = static_cast<std::uint32_t>(n);
-        if (count == 0) {
-            first = arc;
-        } else if (count == 1) {
-            // 40 * X + Y: one byte up to 127, the multi-byte form above it.
-            append(40u * first + arc);
-        } else {
-            append(arc);
-        }
-        ++count;
-        return !full;
-    });
+        if (simple) flush();
+    }
+    if (!simple) {
+        mContents.clear();
+        count = 0;
+        forEachDottedNumber(view, [&](std::int32_t n) {
+            const auto arc = static_cast<std::uint32_t>(n);
+            if (count < 2) arcs[count] = arc;
+            if (count >= 1) {
+                const std::uint32_t subId = count == 1 ? 40u * arcs[0] + arc : arc;
+                const unsigned int size = subIdLength(subId);
+                if (mContents.size() + size > kMaxContents) return false;
+                unsigned char encoded[5];
+                mContents.append(encoded, putSubId(encoded, subId));
+            }
+            ++count;
+            return true;
+        });
+    }
+    if (count < 2) mContents.clear();  // fewer than two numbers: an empty identifier
     DataLength(static_cast<unsigned short>(mContents.size()));
 }
 

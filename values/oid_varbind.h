@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "values/byte_string.h"
 #include "values/varbind.h"
 
 // The OBJECT IDENTIFIER value, made from and shown as dotted text ("1.3.6.1.2.1.1.3.0").
@@ -29,8 +29,8 @@ class OidVarbind : public Varbind {
     // Replaces the contents with the encoding of the dotted text (null reads as empty).
     void Value(const char* text);
     const char* Value() const { return Printable(); }
-    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+    const ByteString& Contents() const { return mContents; }
 
   private:
-    std::vector<std::uint8_t> mContents;
+    ByteString mContents;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "values/byte_string.h"
 #include "values/varbind.h"
 
 // The Opaque value: bytes kept as they are. The decoder makes one for every value tag it does
@@ -42,10 +42,10 @@ class OpaqueVarbind : public Varbind {
     void Value(long v);
     // The held bytes (DataLength() of them).
     const unsigned char* Value() const { return mContents.data(); }
-    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+    const ByteString& Contents() const { return mContents; }
 
   private:
     void Assign(const unsigned char* bytes, std::size_t count);
     void AssignBigEndian(std::uint32_t v, unsigned int width);
-    std::vector<std::uint8_t> mContents;
+    ByteString mContents;
 };

@@ -29,7 +29,8 @@ StringVarbind::StringVarbind() : Varbind(tag::kOctetString, kTextTypeString) {}
 StringVarbind::StringVarbind(const char* text) : Varbind(tag::kOctetString, kTextTypeString) {
     if (text) {
         const std::size_t size = std::min(std::strlen(text), kMaxContents);
-        mContents.assign(text, text + size);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        mContents.assign(bytes, bytes + size);
     }
     DataLength(static_cast<unsigned short>(mContents.size()));
 }

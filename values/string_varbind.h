@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "values/byte_string.h"
 #include "values/varbind.h"
 
 // The OCTET STRING value. It shows as text unless a byte other than a printable character,
@@ -23,9 +23,9 @@ class StringVarbind : public Varbind {
     void Build(unsigned char*& cursor) const override;
     const char* Printable() const override;
     const char* Value() const { return Printable(); }
-    const std::vector<std::uint8_t>& Contents() const { return mContents; }
+    const ByteString& Contents() const { return mContents; }
 
   private:
     mutable bool mHexMark = false;
-    std::vector<std::uint8_t> mContents;
+    ByteString mContents;
 };

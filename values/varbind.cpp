@@ -49,20 +49,20 @@ void Varbind::BuildHeader(unsigned char*& cursor) const {
     encodeLength(cursor, mDataLength);
 }
 
-void Varbind::BuildBytes(unsigned char*& cursor, const std::vector<std::uint8_t>& contents) const {
+void Varbind::BuildBytes(unsigned char*& cursor, const ByteString& contents) const {
     BuildHeader(cursor);
     cursor = std::copy_n(contents.begin(), mDataLength, cursor);
 }
 
-std::vector<std::uint8_t> Varbind::TakeContents(const unsigned char*& cursor) const {
+ByteString Varbind::TakeContents(const unsigned char*& cursor) const {
     if (mMalformed) return {};
-    std::vector<std::uint8_t> contents(cursor, cursor + mDataLength);
+    ByteString contents(cursor, cursor + mDataLength);
     cursor += mDataLength;
     return contents;
 }
 
-std::vector<std::uint8_t> Varbind::TakeContents(unsigned char*& cursor) const {
-    std::vector<std::uint8_t> contents(cursor, cursor + mDataLength);
+ByteString Varbind::TakeContents(unsigned char*& cursor) const {
+    ByteString contents(cursor, cursor + mDataLength);
     cursor += mDataLength;
     return contents;
 }

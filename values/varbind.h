@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "values/builder.h"
+#include "values/byte_string.h"
 
 // Base of every SNMP value: its tag (the type code), a display name for the type, the number
 // of content bytes (the data length) and a text form made on demand and kept until the value
@@ -51,11 +51,11 @@ class Varbind : public Builder {
     // Writes the tag byte and the length field for the data length.
     void BuildHeader(unsigned char*& cursor) const;
     // Writes the tag byte, the length field and the DataLength() bytes of `contents`.
-    void BuildBytes(unsigned char*& cursor, const std::vector<std::uint8_t>& contents) const;
+    void BuildBytes(unsigned char*& cursor, const ByteString& contents) const;
     // Copies DataLength() content bytes at the cursor and moves it past them; a Malformed()
     // value takes nothing.
-    std::vector<std::uint8_t> TakeContents(unsigned char*& cursor) const;
-    std::vector<std::uint8_t> TakeContents(const unsigned char*& cursor) const;
+    ByteString TakeContents(unsigned char*& cursor) const;
+    ByteString TakeContents(const unsigned char*& cursor) const;
     // Keeps `text` as the printable form and returns it.
     const char* KeepText(std::string text) const;
     bool HasText() const { return mHasText; }
