@@ -1,0 +1,247 @@
+// The built tool delivering to an in-test manager on 127.0.0.1: traps leave as one datagram
+// and end the run at once; an InformRequest succeeds only on a matching GetResponse from the
+// destination; runs whose notification never left fail with 254 and say why in the log.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ber/snmp_parser.h"
+#include "delivery_process.h"
+#include "message/packet.h"
+#include "udp_test_peer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using delivery_test::ReadFile;
+using delivery_test::RunTool;
+using delivery_test::TempDir;
+using udp_test::Bytes;
+using udp_test::Datagram;
+using udp_test::Peer;
+
+// A name the resolver rejects without asking any server: one label is longer than 63 bytes.
+const std::string kUnresolvable = std::string(70, 'a') + ".example";
+
+std::unique_ptr<Packet> Decode(const Bytes& bytes) {
+    SnmpParser parser(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    return std::unique_ptr<Packet>(parser.packet());
+}
+
+// The bytes of the tool's hex display.
+Bytes ParseHexDump(const std::string& text) {
+    Bytes bytes;
+    std::istringstream in(text);
+    std::string group;
+    while (in >> group) bytes.push_back(static_cast<unsigned char>(std::stoul(group, nullptr, 16)));
+    return bytes;
+}
+
+class Delivery : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager.Bound());
+        ASSERT_TRUE(dir.Made());
+    }
+
+    std::string Destination() const { return "127.0.0.1:" + std::to_string(manager.Port()); }
+    std::string Log() const { return ReadFile(logPath); }
+
+    // Starts the manager's side: it waits (bounded) for one datagram and hands it to `answer`.
+    std::future<std::optional<Datagram>> Serve(
+        std::function<void(const Datagram&)> answer = nullptr) {
+        return std::async(std::launch::async, [this, answer] {
+            std::optional<Datagram> got = manager.Receive(10s);
+            if (got.has_value() && answer) answer(*got);
+            return got;
+        });
+    }
+
+    Peer manager;
+    TempDir dir;
+    std::string logPath = dir.File("kestrune.log");
+};
+
+TEST_F(Delivery, TrapLeavesAsOneDatagramOfTheWholeMessageAndTheRunEndsAtOnce) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        unsigned char type;
+    };
+    const std::vector<std::string> fields{"-c", "kestrel",
+                                          "-i", "10.1.2.3",
+                                          "-t", "307",
+                                          "-o", "1.3.6.1.4.1.32473.7",
+                                          "-g", "6",
+                                          "-s", "9",
+                                          "-v", "1.3.6.1.2.1.1.5.0",
+                                          "s",  "host7",
+                                          "-v", "1.3.6.1.4.1.32473.1.1",
+                                          "i",  "-17"};
+    const Row rows[] = {
+        {"SNMPv1 Trap", {}, 0xA4},
+        {"SNMPv2c Trap", {"v2", "-r", "4242"}, 0xA7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args{"-d", Destination(), "-l", logPath};
+        args.insert(args.end(), fields.begin(), fields.end());
+        args.insert(args.end(), row.words.begin(), row.words.end());
+
+        auto received = Serve();
+        const delivery_test::ToolRun run = RunTool(args);
+        const std::optional<Datagram> got = received.get();
+        ASSERT_EQ(run.status, 0);
+        // No reply is awaited for a trap: far less than the 5-second response timeout.
+        EXPECT_LT(run.elapsed, 3s);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(udp_test::Dotted(got->from.sin_addr), "127.0.0.1");
+        EXPECT_FALSE(manager.Receive(200ms).has_value()) << "more than one datagram";
+
+        // Exactly the message's encoding, as the hex display of the same run shows it.
+        std::vector<std::string> display = args;
+        display.insert(display.end(), {"-p", "h"});
+        EXPECT_EQ(got->bytes, ParseHexDump(delivery_test::ToolOutput(display)));
+
+        const std::unique_ptr<Packet> sent = Decode(got->bytes);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->TotalLength(), got->bytes.size());
+        EXPECT_EQ(udp_test::Encode(*sent), got->bytes);
+        EXPECT_EQ(sent->Type(), row.type);
+        EXPECT_STREQ(sent->Community(), "kestrel");
+        if (row.type == 0xA4) {
+            EXPECT_EQ(sent->Version(), 0);
+            EXPECT_STREQ(sent->SenderOID(), "1.3.6.1.4.1.32473.7");
+            EXPECT_STREQ(sent->SenderIP(), "10.1.2.3");
+            EXPECT_EQ(sent->TimeTicks(), 307u);
+            EXPECT_EQ(sent->SpecificTrapType(), 9);
+            EXPECT_EQ(sent->VbListLength(), 2);
+        } else {
+            EXPECT_EQ(sent->Version(), 1);
+            EXPECT_EQ(sent->RequestId(), 4242);
+            EXPECT_EQ(sent->VbListLength(), 4);  // sysUpTime.0, snmpTrapOID.0, then ours
+        }
+        EXPECT_STREQ(sent->VbData(sent->VbListLength()), "-17");
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(Delivery, InformSucceedsOnlyOnAMatchingGetResponseFromTheDestination) {
+    Peer otherPort;
+    ASSERT_TRUE(otherPort.Bound());
+    constexpr int kId = 31337;
+    enum class Answer { kMatching, kOtherRequestId, kOtherPduType, kFromOtherPort };
+    struct Row {
+        const char* name;
+        Answer answer;
+        int status;
+    };
+    const Row rows[] = {
+        {"matching GetResponse", Answer::kMatching, 0},
+        {"GetResponse with another request-id", Answer::kOtherRequestId, 1},
+        {"right request-id, SNMPv2 Trap PDU", Answer::kOtherPduType, 1},
+        {"matching GetResponse from another port", Answer::kFromOtherPort, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        auto received = Serve([&](const Datagram& request) {
+            switch (row.answer) {
+                case Answer::kMatching:
+                    manager.SendTo(request.from, udp_test::Reply(kId));
+                    break;
+                case Answer::kOtherRequestId:
+                    manager.SendTo(request.from, udp_test::Reply(kId + 1));
+                    break;
+                case Answer::kOtherPduType:
+                    manager.SendTo(request.from, udp_test::Reply(kId, 0xA7));
+                    break;
+                case Answer::kFromOtherPort:
+                    otherPort.SendTo(request.from, udp_test::Reply(kId));
+                    break;
+            }
+        });
+        // The default timeout of 5 seconds: only the first datagram is considered, so a wrong
+        // answer ends the run as soon as it arrives.
+        const delivery_test::ToolRun run =
+            RunTool({"inform", "-d", Destination(), "-r", std::to_string(kId), "-l", logPath});
+        const std::optional<Datagram> got = received.get();
+        ASSERT_TRUE(got.has_value());
+        const std::unique_ptr<Packet> inform = Decode(got->bytes);
+        ASSERT_NE(inform, nullptr);
+        EXPECT_EQ(inform->Type(), 0xA6);
+        EXPECT_EQ(inform->RequestId(), kId);
+
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_LT(run.elapsed, 4s);
+        EXPECT_EQ(Log(),
+                  row.status == 0 ? "" : "Sent INFORM but response timed out (timeout = 5)\n");
+    }
+}
+
+TEST_F(Delivery, UnansweredInformGivesOneAfterTheTimeout) {
+    auto received = Serve();  // receives and stays silent
+    const delivery_test::ToolRun run =
+        RunTool({"inform", "-d", Destination(), "-m", "1", "-r", "7", "-l", logPath});
+    ASSERT_TRUE(received.get().has_value());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_GE(run.elapsed, 900ms);
+    EXPECT_LT(run.elapsed, 4s);
+    EXPECT_EQ(Log(), "Sent INFORM but response timed out (timeout = 1)\n");
+}
+
+TEST_F(Delivery, ZeroTimeoutWaitsUntilTheResponseComes) {
+    auto received = Serve([this](const Datagram& request) {
+        std::this_thread::sleep_for(1500ms);
+        manager.SendTo(request.from, udp_test::Reply(8));
+    });
+    const delivery_test::ToolRun run =
+        RunTool({"inform", "-d", Destination(), "-m", "0", "-r", "8", "-l", logPath});
+    ASSERT_TRUE(received.get().has_value());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(run.elapsed, 1400ms);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Delivery, RunWhoseNotificationNeverLeftFailsWith254) {
+    const std::regex notReady("udp failed to initialize with error -?[1-9][0-9]*\n");
+    // sendto refuses destination port 0 by itself (EINVAL): nothing leaves the host.
+    const std::regex sendFailed("udp send failed with error 22\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        const std::regex* log;
+    };
+    const Row rows[] = {
+        {"trap to a host that does not resolve", {"-d", kUnresolvable}, &notReady},
+        {"inform to a host that does not resolve", {"inform", "-d", kUnresolvable}, &notReady},
+        {"trap whose send fails", {"v2", "-d", "127.0.0.1:0"}, &sendFailed},
+        {"inform whose send fails", {"inform", "-d", "127.0.0.1:0"}, &sendFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(), {"-l", logPath});
+        const delivery_test::ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 254);
+        // No response is awaited for a message that was never sent.
+        EXPECT_LT(run.elapsed, 3s);
+        const std::string log = Log();
+        EXPECT_TRUE(std::regex_match(log, *row.log)) << log;
+    }
+    EXPECT_FALSE(manager.Receive(100ms).has_value());
+}
+
+}  // namespace
