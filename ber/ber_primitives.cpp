@@ -2,44 +2,7 @@
 
 #include <cstdint>
 
-// ---- Sizes
-
-unsigned int calculateTotalLengthLength(unsigned int n) {
-    if (n <= 126) return 1;
-    if (n <= 0xFF) return 2;
-    if (n <= 0xFFFF) return 3;
-    if (n <= 0xFFFFFF) return 4;
-    return 5;
-}
-
-unsigned int calculateLengthLength(unsigned int x) {
-    return x == 0 ? 1 : calculateTotalLengthLength(x - 1);
-}
-
-unsigned int subIdLength(std::uint32_t v) {
-    unsigned int bytes = 1;
-    while (v > 0x7F) {
-        v >>= 7;
-        ++bytes;
-    }
-    return bytes;
-}
-
 // ---- Encoding
-
-void encodeLength(unsigned char*& cursor, long length) {
-    // Lengths are never negative; a negative one is treated as its 32-bit pattern.
-    const auto n = static_cast<std::uint32_t>(length);
-    if (n <= 126) {
-        *cursor++ = static_cast<unsigned char>(n);
-        return;
-    }
-    const unsigned int k = calculateTotalLengthLength(n) - 1;
-    *cursor++ = static_cast<unsigned char>(0x80 | k);
-    for (unsigned int i = k; i > 0; --i) {
-        *cursor++ = static_cast<unsigned char>(n >> (8 * (i - 1)));
-    }
-}
 
 void encodeSubId(unsigned char*& cursor, std::uint32_t v) {
     const unsigned int bytes = subIdLength(v);

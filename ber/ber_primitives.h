@@ -20,15 +20,35 @@
 // ---- Sizes
 // Length-field size for a content length n: 1 for 0..126, 2 up to 0xFF, 3 up to 0xFFFF,
 // 4 up to 0xFFFFFF, 5 above.
-unsigned int calculateTotalLengthLength(unsigned int n);
+inline unsigned int calculateTotalLengthLength(unsigned int n) {
+    if (n <= 126) return 1;
+    if (n <= 0xFF) return 2;
+    if (n <= 0xFFFF) return 3;
+    if (n <= 0xFFFFFF) return 4;
+    return 5;
+}
 // The same size computed from x = content length + 1 (the tag byte); 1 for x = 0.
-unsigned int calculateLengthLength(unsigned int x);
+inline unsigned int calculateLengthLength(unsigned int x) {
+    return x == 0 ? 1 : calculateTotalLengthLength(x - 1);
+}
 // Number of bytes of the base-128 form of v (1..5).
-unsigned int subIdLength(std::uint32_t v);
+inline unsigned int subIdLength(std::uint32_t v) {
+    return v < (1u << 7) ? 1 : v < (1u << 14) ? 2 : v < (1u << 21) ? 3 : v < (1u << 28) ? 4 : 5;
+}
 
 // ---- Encoding
 // Writes the length field for `length` (0 or more).
-void encodeLength(unsigned char*& cursor, long length);
+inline void encodeLength(unsigned char*& cursor, long length) {
+    // Lengths are never negative; a negative one is written as its 32-bit pattern.
+    const auto n = static_cast<std::uint32_t>(length);
+    if (n <= 126) {
+        *cursor++ = static_cast<unsigned char>(n);
+        return;
+    }
+    const unsigned int k = calculateTotalLengthLength(n) - 1;
+    *cursor++ = static_cast<unsigned char>(0x80 | k);
+    for (unsigned int i = k; i > 0; --i) *cursor++ = static_cast<unsigned char>(n >> (8 * (i - 1)));
+}
 // Writes the base-128 form of `subId` at `out` (not advanced) and reports its byte count in
 // `count`. A negative subId is written as its 32-bit pattern read unsigned (-1 is 4294967295).
 void encodeOID(unsigned char* out, int subId, unsigned int& count);

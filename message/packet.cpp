@@ -1,5 +1,6 @@
 #include "message/packet.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -205,11 +206,14 @@ void Packet::AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int g
     // is one of the standard traps, anything else is enterprise-specific.
     std::string trapOid;
     if (generic >= 0 && generic <= 5) {
-        trapOid = kStandardTrapPrefix + std::to_string(generic + 1);
+        trapOid = kStandardTrapPrefix;
+        trapOid += static_cast<char>('1' + generic);
     } else {
-        trapOid = senderOid ? senderOid : "";
-        trapOid += ".0.";
-        trapOid += std::to_string(specific);
+        char suffix[16] = ".0.";
+        const auto end = std::to_chars(suffix + 3, suffix + sizeof suffix, specific).ptr;
+        const std::string_view sender = senderOid ? senderOid : "";
+        trapOid.reserve(sender.size() + static_cast<std::size_t>(end - suffix));
+        trapOid.append(sender).append(suffix, end);
     }
     auto* trap = new VbPair(new OidVarbind(kSnmpTrapOid), new OidVarbind(trapOid.c_str()));
     VbPair* previous = mList->AddFirst(upTime);
@@ -217,9 +221,9 @@ void Packet::AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int g
     mList->Add(previous);
 }
 
-unsigned int Packet::PduLength() const {
+unsigned int Packet::PduLength(unsigned int listContent) const {
     return static_cast<unsigned int>(mPdu->Length()) +
-           (mList ? static_cast<unsigned int>(mList->Length()) : 0u);
+           (mList ? 1 + calculateTotalLengthLength(listContent) + listContent : 0u);
 }
 
 unsigned int Packet::LengthFor(unsigned int pduLength) const {
@@ -230,7 +234,13 @@ unsigned int Packet::LengthFor(unsigned int pduLength) const {
     return length;
 }
 
-int Packet::Length() const { return static_cast<int>(LengthFor(mPdu ? PduLength() : 0)); }
+int Packet::Length() const {
+    return static_cast<int>(LengthFor(mPdu ? PduLength(ListContentLength()) : 0));
+}
+
+unsigned int Packet::ListContentLength() const {
+    return mList ? mList->ContentLength() : 0;
+}
 
 unsigned int Packet::TotalLength() const {
     const auto l = static_cast<unsigned int>(Length());
@@ -240,8 +250,9 @@ unsigned int Packet::TotalLength() const {
 void Packet::Build(unsigned char*& start) const {
     // Writes through a copy: the caller's cursor stays on the message's first byte.
     unsigned char* cursor = start;
-    // The bindings are measured once here and once more by the list as it writes them.
-    const unsigned int pduLength = mPdu ? PduLength() : 0;
+    // The bindings are measured once, and the list is written with that measure.
+    const unsigned int listContent = mPdu ? ListContentLength() : 0;
+    const unsigned int pduLength = mPdu ? PduLength(listContent) : 0;
     *cursor++ = tag::kSequence;
     encodeLength(cursor, LengthFor(pduLength));
     if (mVersion) mVersion->Build(cursor);
@@ -250,6 +261,6 @@ void Packet::Build(unsigned char*& start) const {
         *cursor++ = mPdu->Type();
         encodeLength(cursor, pduLength);
         mPdu->Build(cursor);
-        if (mList) mList->Build(cursor);
+        if (mList) mList->Build(cursor, listContent);
     }
 }

@@ -89,8 +89,11 @@ class Packet : public GenericPacket {
     void Build(unsigned char*& cursor) const override;
 
   private:
-    // Contents of the PDU: its fields and the binding list. REQUIRES: a PDU.
-    unsigned int PduLength() const;
+    // Contents of the binding list, 0 without one.
+    unsigned int ListContentLength() const;
+    // Contents of the PDU: its fields and a binding list of `listContent` content bytes.
+    // REQUIRES: a PDU.
+    unsigned int PduLength(unsigned int listContent) const;
     // Contents of the outer SEQUENCE for a PDU of `pduLength` content bytes.
     unsigned int LengthFor(unsigned int pduLength) const;
     std::unique_ptr<StringVarbind> mCommunity;

@@ -53,7 +53,11 @@ int VarbindList::Length() const {
 }
 
 void VarbindList::Build(unsigned char*& cursor) const {
+    Build(cursor, ContentLength());
+}
+
+void VarbindList::Build(unsigned char*& cursor, unsigned int contentLength) const {
     *cursor++ = tag::kSequence;
-    encodeLength(cursor, ContentLength());
+    encodeLength(cursor, contentLength);
     for (const VbPair* pair = mHead; pair != nullptr; pair = pair->mNext) pair->Build(cursor);
 }

@@ -28,6 +28,9 @@ class VarbindList : public Builder {
     // Total encoded size.
     int Length() const;
     void Build(unsigned char*& cursor) const override;
+    // The same, for a caller that has measured the list. REQUIRES: contentLength equals
+    // ContentLength().
+    void Build(unsigned char*& cursor, unsigned int contentLength) const;
 
   private:
     static VbPair* LastOf(VbPair* pair);

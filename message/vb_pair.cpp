@@ -15,17 +15,6 @@ void VbPair::VarBind(Varbind* value) {
     mValue.reset(value);
 }
 
-unsigned int VbPair::ContentLength() const {
-    // A missing value is written as NULL: 05 00.
-    return (mName ? static_cast<unsigned int>(mName->Length()) : 0u) +
-           (mValue ? static_cast<unsigned int>(mValue->Length()) : 2u);
-}
-
-int VbPair::Length() const {
-    const unsigned int c = ContentLength();
-    return static_cast<int>(1 + calculateTotalLengthLength(c) + c);
-}
-
 void VbPair::Build(unsigned char*& cursor) const {
     *cursor++ = tag::kSequence;
     encodeLength(cursor, ContentLength());

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ber/ber_primitives.h"
 #include "values/builder.h"
 #include "values/oid_varbind.h"
 #include "values/varbind.h"
@@ -30,9 +31,16 @@ class VbPair : public Builder {
     Varbind* VarBind() const { return mValue.get(); }
 
     // Size of the binding's contents (name and value, or NULL for a missing value).
-    unsigned int ContentLength() const;
+    unsigned int ContentLength() const {
+        // A missing value is written as NULL: 05 00.
+        return (mName ? static_cast<unsigned int>(mName->Length()) : 0u) +
+               (mValue ? static_cast<unsigned int>(mValue->Length()) : 2u);
+    }
     // Total encoded size.
-    int Length() const;
+    int Length() const {
+        const unsigned int c = ContentLength();
+        return static_cast<int>(1 + calculateTotalLengthLength(c) + c);
+    }
     void Build(unsigned char*& cursor) const override;
 
     // The next pair of the chain this pair is in, or null at its end.

@@ -5,81 +5,33 @@
 namespace object_cache {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCaching = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCaching = false;
-#else
-constexpr bool kCaching = true;
-#endif
-#else
-constexpr bool kCaching = true;
-#endif
-
-constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = kLargest / kGranule;
-// At most this many free blocks are kept per size, so a burst of frees cannot pin memory.
-constexpr unsigned int kKeep = 4096;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Cache {
-    FreeBlock* heads[kClasses] = {};
-    unsigned int counts[kClasses] = {};
-    ~Cache() {
-        for (FreeBlock*& head : heads) {
-            while (head != nullptr) {
-                FreeBlock* block = head;
-                head = head->next;
+// Frees the blocks a thread kept when the thread ends. It is reached only on the slow path,
+// so a thread that never allocates a fresh block never registers it.
+struct Reaper {
+    ~Reaper() {
+        tLists.closed = true;
+        for (std::size_t c = 0; c < kClasses; ++c) {
+            while (FreeBlock* block = tLists.heads[c]) {
+                tLists.heads[c] = block->next;
                 ::operator delete(block);
             }
+            tLists.counts[c] = 0;
         }
     }
 };
 
-Cache& cache() {
-    thread_local Cache instance;
-    return instance;
-}
-
-std::size_t classOf(std::size_t size) {
-    return (size + kGranule - 1) / kGranule - 1;
-}
-
 }  // namespace
 
-void* allocate(std::size_t size) {
-    if (!kCaching || size == 0 || size > kLargest) return ::operator new(size);
-    const std::size_t c = classOf(size);
-    Cache& local = cache();
-    if (FreeBlock* block = local.heads[c]) {
-        local.heads[c] = block->next;
-        --local.counts[c];
-        return block;
+void* allocateFresh(std::size_t blockSize) {
+    if (kCaching) {
+        thread_local Reaper reaper;
+        (void)reaper;
     }
-    // Every block of a class has the class's full size, so any object of the class fits.
-    return ::operator new((c + 1) * kGranule);
+    return ::operator new(blockSize);
 }
 
-void release(void* block, std::size_t size) noexcept {
-    if (block == nullptr) return;
-    if (!kCaching || size == 0 || size > kLargest) {
-        ::operator delete(block);
-        return;
-    }
-    const std::size_t c = classOf(size);
-    Cache& local = cache();
-    if (local.counts[c] >= kKeep) {
-        ::operator delete(block);
-        return;
-    }
-    auto* free = static_cast<FreeBlock*>(block);
-    free->next = local.heads[c];
-    local.heads[c] = free;
-    ++local.counts[c];
+void releaseUncached(void* block) noexcept {
+    ::operator delete(block);
 }
 
 }  // namespace object_cache

@@ -38,75 +38,85 @@ OidVarbind::OidVarbind(const unsigned char*& cursor, const unsigned char* end)
 }
 
 namespace {
-// Appends the base-128 form of v at `out`, returning the new end.
-unsigned char* putSubId(unsigned char* out, std::uint32_t v) {
+// Texts up to this length take the one-pass path; their contents (at most one byte per
+// character) cannot reach the 65535-byte limit.
+constexpr std::size_t kQuickText = 4096;
+
+// Writes the base-128 form of v at `out`, returning the new end.
+inline unsigned char* putSubId(unsigned char* out, std::uint32_t v) {
     if (v < 0x80) {
         *out++ = static_cast<unsigned char>(v);
-        return out;
+    } else {
+        encodeSubId(out, v);
     }
-    encodeSubId(out, v);
     return out;
+}
+
+// The one-pass reading of a text made only of dots and pieces of one to nine digits, by far
+// the most common form. Writes the contents at `out` (room for text length + 1 bytes) and
+// returns their end and the count of numbers, or null when the text has any other form.
+const unsigned char* readPlainText(const char* p, unsigned char* out, int& count) {
+    std::uint32_t first = 0;
+    count = 0;
+    for (;;) {
+        unsigned int c = static_cast<unsigned char>(*p);
+        if (c == '.') {
+            ++p;  // empty pieces are skipped
+            continue;
+        }
+        if (c == 0) return out;
+        std::uint32_t v = c - '0';
+        if (v > 9) return nullptr;
+        int digits = 1;
+        for (;;) {
+            c = static_cast<unsigned char>(*++p);
+            const std::uint32_t d = c - '0';
+            if (d > 9) break;
+            v = v * 10 + d;
+            if (++digits > 9) return nullptr;
+        }
+        if (c != '.' && c != 0) return nullptr;
+        if (count == 0) {
+            first = v;
+        } else {
+            // The first two arcs travel together as 40 * X + Y: one byte up to 127, the
+            // multi-byte form above it.
+            out = putSubId(out, count == 1 ? 40u * first + v : v);
+        }
+        ++count;
+    }
 }
 }  // namespace
 
 void OidVarbind::Value(const char* text) {
     ForgetText();
     mContents.clear();
-    std::string_view view = text ? std::string_view(text) : std::string_view();
-    // Pieces of up to nine plain digits between dots, by far the most common form, are read
-    // in one pass; a text with anything else reads every piece by the general number rule.
-    std::uint32_t arcs[2] = {0, 0};
+    if (text == nullptr) text = "";
+    const std::size_t textLength = std::strlen(text);
     int count = 0;
-    bool simple = true;
-    {
-        std::uint32_t v = 0;
-        int digits = 0;
-        unsigned char scratch[5 * 32];
-        unsigned char* out = scratch;
-        const auto flush = [&] {
-            mContents.append(scratch, out);
-            out = scratch;
-        };
-        for (std::size_t i = 0; i <= view.size() && simple; ++i) {
-            const char c = i < view.size() ? view[i] : '.';
-            if (c >= '0' && c <= '9') {
-                v = v * 10 + static_cast<std::uint32_t>(c - '0');
-                simple = ++digits <= 9;
-            } else if (c == '.') {
-                if (digits > 0) {
-                    if (count < 2) arcs[count] = v;
-                    if (count >= 1) {
-                        // The first two arcs travel together as 40 * X + Y: one byte up to
-                        // 127, the multi-byte form above it.
-                        const std::uint32_t subId = count == 1 ? 40u * arcs[0] + v : v;
-                        if (mContents.size() + static_cast<std::size_t>(out - scratch) +
-                                subIdLength(subId) >
-                            kMaxContents) {
-                            break;  // cut after the last whole sub-identifier that fits
-                        }
-                        out = putSubId(out, subId);
-                        if (out - scratch > 5 * 31) flush();
-                    }
-                    ++count;
-                }
-                v = 0;
-                digits = 0;
-            } else {
-                simple = false;
-            }
+    bool read = false;
+    if (textLength <= kQuickText) {
+        // Each piece of d digits encodes in at most d bytes, so the text's length is room enough.
+        mContents.reserve(textLength + 1);
+        const unsigned char* end = readPlainText(text, mContents.data(), count);
+        if (end != nullptr) {
+            mContents.resize_within_capacity(static_cast<std::size_t>(end - mContents.data()));
+            read = true;
         }
-        if (simple) flush();
     }
-    if (!simple) {
+    if (!read) {
+        // Any other form reads every piece by the general number rule, and a long text is cut
+        // after its last whole sub-identifier that fits in 65535 bytes.
         mContents.clear();
+        std::uint32_t first = 0;
         count = 0;
-        forEachDottedNumber(view, [&](std::int32_t n) {
+        forEachDottedNumber(std::string_view(text, textLength), [&](std::int32_t n) {
             const auto arc = static_cast<std::uint32_t>(n);
-            if (count < 2) arcs[count] = arc;
-            if (count >= 1) {
-                const std::uint32_t subId = count == 1 ? 40u * arcs[0] + arc : arc;
-                const unsigned int size = subIdLength(subId);
-                if (mContents.size() + size > kMaxContents) return false;
+            if (count == 0) {
+                first = arc;
+            } else {
+                const std::uint32_t subId = count == 1 ? 40u * first + arc : arc;
+                if (mContents.size() + subIdLength(subId) > kMaxContents) return false;
                 unsigned char encoded[5];
                 mContents.append(encoded, putSubId(encoded, subId));
             }

@@ -40,10 +40,6 @@ unsigned char* Varbind::Data() const {
     return data;
 }
 
-int Varbind::Length() const {
-    return static_cast<int>(1 + calculateLengthLength(mDataLength + 1u) + mDataLength);
-}
-
 void Varbind::BuildHeader(unsigned char*& cursor) const {
     *cursor++ = static_cast<unsigned char>(mType);
     encodeLength(cursor, mDataLength);

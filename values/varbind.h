@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ber/ber_primitives.h"
 #include "values/builder.h"
 #include "values/byte_string.h"
 
@@ -38,7 +39,9 @@ class Varbind : public Builder {
     virtual const char* Printable() const = 0;
 
     // Total encoded size: tag byte, length field and contents.
-    int Length() const;
+    int Length() const {
+        return static_cast<int>(1 + calculateLengthLength(mDataLength + 1u) + mDataLength);
+    }
     unsigned short DataLength() const { return mDataLength; }
     unsigned short Type() const { return mType; }
     const char* TypeString() const { return mTypeString; }
