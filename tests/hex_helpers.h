@@ -95,4 +95,32 @@ class Exact {
     std::unique_ptr<unsigned char[]> mData;
 };
 
+// Decodes a value with its bounded constructor from `element` (tag byte first) placed in a
+// heap buffer of exactly its size. The cursor must end just past the element.
+template <typename Value>
+std::unique_ptr<Value> DecodeValue(const Bytes& element) {
+    const Exact exact(element);
+    const unsigned char* cursor = exact.begin() + 1;  // the tag was read by the caller
+    auto value = std::make_unique<Value>(cursor, exact.end());
+    EXPECT_FALSE(value->Malformed()) << Format(element);
+    EXPECT_EQ(cursor, exact.end()) << Format(element);
+    return value;
+}
+
+// Every proper prefix of `element` (tag byte first), in a heap buffer of exactly that size,
+// decodes to a Malformed() value that holds nothing and leaves the cursor where it was.
+template <typename Value>
+void ExpectEveryPrefixMalformed(const Bytes& element) {
+    for (std::size_t size = 1; size < element.size(); ++size) {
+        SCOPED_TRACE("first " + std::to_string(size) + " bytes of " + Format(element));
+        const Exact exact(element.data(), size);
+        const unsigned char* cursor = exact.begin() + 1;
+        const Value value(cursor, exact.end());
+        EXPECT_TRUE(value.Malformed());
+        EXPECT_EQ(value.DataLength(), 0);
+        EXPECT_EQ(cursor, exact.begin() + 1);
+        EXPECT_NE(value.Printable(), nullptr);
+    }
+}
+
 }  // namespace hex
