@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tool_runner.h"
+#include "udp_test_peer.h"
 
 namespace {
 
@@ -388,6 +389,36 @@ TEST(ToolOptionsFilePrecedence, ManyBindingsAfterALongLine) {
     EXPECT_TRUE(HasLine(result.out, "Varbind Number 300 "));
     EXPECT_TRUE(HasLine(result.out, "\tOid: 1.3.6.1.300"));
     EXPECT_FALSE(HasLine(result.out, "Varbind Number 301 "));
+}
+
+// The port of -d changes only with an argument that holds a ':'; the datagram shows where the
+// settings sent it. Loopback only, every wait bounded.
+TEST(ToolDestinationPort, KeptWhenALaterDestinationHasNoPort) {
+    udp_test::Peer manager;
+    ASSERT_TRUE(manager.Bound());
+    TempDir dir;
+    const std::string file =
+        dir.Write("opts", "-d 127.0.0.1:" + std::to_string(manager.Port()) + "\n");
+    const auto result = RunTool(
+        {"-f", file, "-d", "127.0.0.1", "-o", "1.3.6.1.4.1", "-i", "10.0.0.1", "-t", "100"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    const auto datagram = manager.Receive(std::chrono::seconds(5));
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(datagram->bytes.size(), 39u);
+}
+
+TEST(ToolDestinationPort, FinalInformWordSendsAnInformRequest) {
+    udp_test::Peer manager;
+    ASSERT_TRUE(manager.Bound());
+    const auto result = RunTool({"-D", "127.0.0.1:" + std::to_string(manager.Port()), "-m", "1",
+                                 "-r", "1", "-g", "0", "-s", "0", "-t", "100", "inform"});
+    // Sent but not answered within the one-second timeout.
+    EXPECT_EQ(result.status, 1);
+    const auto datagram = manager.Receive(std::chrono::seconds(5));
+    ASSERT_TRUE(datagram.has_value());
+    ASSERT_EQ(datagram->bytes.size(), 66u);
+    EXPECT_EQ(datagram->bytes[13], 0xA6);
 }
 
 }  // namespace
