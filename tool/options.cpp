@@ -44,14 +44,14 @@ void ApplyInform() {
 // letter none of the sixteen: such an option adds no binding and the run goes on.
 std::unique_ptr<Varbind> MakeValue(char typeLetter, const char* data) {
     // Numbers keep their 32-bit pattern, so -1 for an unsigned type stands for 2^32 - 1.
-    const auto word = [data] { return static_cast<std::uint32_t>(ReadNumber(data)); };
+    const auto bits = [data] { return static_cast<std::uint32_t>(ReadNumber(data)); };
     switch (Lower(typeLetter)) {
         case 'a':
             return std::make_unique<IpAddrVarbind>(data);
         case 'c':
-            return std::make_unique<CounterVarbind>(word());
+            return std::make_unique<CounterVarbind>(bits());
         case 'g':
-            return std::make_unique<GaugeVarbind>(word());
+            return std::make_unique<GaugeVarbind>(bits());
         case 'h':
             return std::make_unique<StringVarbind>(data, 0);
         case 'i':
@@ -61,7 +61,7 @@ std::unique_ptr<Varbind> MakeValue(char typeLetter, const char* data) {
         case 's':
             return std::make_unique<StringVarbind>(data);
         case 't':
-            return std::make_unique<TimetickVarbind>(word());
+            return std::make_unique<TimetickVarbind>(bits());
         default:
             return nullptr;
     }

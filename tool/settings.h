@@ -32,7 +32,8 @@ extern const char* const gProgramVersion;  // "Version 2.8"
 // The one message of the run. Options append bindings to it; start-up fills the rest.
 extern Packet gPacket;
 
-// Points `setting` at a private copy of `text` (null makes the setting null).
+// Points `setting`, one of the five text settings above, at a private copy of `text` (null
+// makes the setting null). Any other variable is left unchanged.
 void AssignText(const char*& setting, const char* text);
 
 // Puts every setting back to its default and empties gPacket, as if the process had just
