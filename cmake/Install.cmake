@@ -1,0 +1,108 @@
+# Install rules, the exported CMake package, the pkg-config file and the Debian package.
+#
+# Layout under the prefix:
+#   bin/kestrune                          the tool
+#   share/man/man1/kestrune.1             its manual page
+#   lib/libkestrune-snmp.a                the message library (static, no dependencies)
+#   include/kestrune/{ber,values,message,transport}/*.h
+#                                         its headers, included as "message/packet.h"
+#   lib/cmake/Kestrune/                   find_package(Kestrune) -> Kestrune::snmp
+#   lib/pkgconfig/kestrune-snmp.pc        pkg-config --cflags --libs kestrune-snmp
+#
+# The fuzz build has no tool and no install rules.
+if(NOT TARGET kestrune)
+    return()
+endif()
+
+include(CMakePackageConfigHelpers)
+
+set(KESTRUNE_PACKAGE_MAINTAINER "Kestrune developers <kestrune@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(KESTRUNE_PACKAGE_HOMEPAGE "https://kestrune.example.org/"
+    CACHE STRING "Homepage of the project, in the Debian package and the pkg-config file")
+
+set(KESTRUNE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Kestrune")
+set(KESTRUNE_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+# Consumers link Kestrune::snmp; the headers need C++20, so the requirement travels with
+# the target instead of being left to each consumer.
+set_target_properties(kestrune_snmp PROPERTIES EXPORT_NAME snmp)
+target_compile_features(kestrune_snmp PUBLIC cxx_std_20)
+
+install(TARGETS kestrune
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT tool)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/kestrune.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT tool)
+
+install(TARGETS kestrune_snmp
+    EXPORT KestruneTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT library)
+# Every header of the four library folders: the public ones include some of the others.
+foreach(folder IN ITEMS ber values message transport)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrune/${folder}
+        COMPONENT library
+        FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+install(EXPORT KestruneTargets
+    NAMESPACE Kestrune::
+    FILE KestruneTargets.cmake
+    DESTINATION ${KESTRUNE_CMAKE_DIR}
+    COMPONENT library)
+configure_package_config_file(
+    ${CMAKE_CURRENT_LIST_DIR}/KestruneConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/KestruneConfig.cmake
+    INSTALL_DESTINATION ${KESTRUNE_CMAKE_DIR})
+# The interface is kept stable within a major version.
+write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/KestruneConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/KestruneConfig.cmake
+    ${PROJECT_BINARY_DIR}/KestruneConfigVersion.cmake
+    DESTINATION ${KESTRUNE_CMAKE_DIR}
+    COMPONENT library)
+
+# The pkg-config file finds its prefix from its own place, so an installed tree (or an
+# unpacked package) can be moved as a whole.
+file(RELATIVE_PATH KESTRUNE_PC_TO_PREFIX
+    "/prefix/${KESTRUNE_PKGCONFIG_DIR}" "/prefix")
+string(REGEX REPLACE "/$" "" KESTRUNE_PC_TO_PREFIX "${KESTRUNE_PC_TO_PREFIX}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kestrune-snmp.pc.in
+    ${PROJECT_BINARY_DIR}/kestrune-snmp.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kestrune-snmp.pc
+    DESTINATION ${KESTRUNE_PKGCONFIG_DIR}
+    COMPONENT library)
+
+# Debian package: one package holding the tool, its manual page and the library.
+
+set(CPACK_PACKAGE_NAME kestrune)
+set(CPACK_PACKAGE_VENDOR "Kestrune developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${KESTRUNE_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "send one SNMP trap or inform from the command line")
+set(CPACK_PACKAGE_DESCRIPTION
+    "kestrune builds one SNMP notification (an SNMPv1 Trap, an SNMPv2c Trap or
+an SNMPv2c InformRequest) from option words and an options file and sends it
+to a network manager over UDP, waiting for the manager's response to an
+InformRequest. It can also print the message decoded or as hex bytes.
+The package also holds the static SNMP message library beneath the tool,
+with its headers, a CMake package (Kestrune::snmp) and a pkg-config file
+(kestrune-snmp).")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${KESTRUNE_PACKAGE_HOMEPAGE})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KESTRUNE_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUNE_PACKAGE_HOMEPAGE})
+# Depends is worked out by dpkg-shlibdeps from the tool's dynamic libraries.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
