@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ber/snmp_parser.h"
@@ -31,7 +32,9 @@ const std::vector<std::string>& bindingNames() {
     return names;
 }
 
-void buildTrap(const int bindings, std::vector<unsigned char>& buffer) {
+// The timed workloads are separate, never inlined functions, so that an instruction count
+// (see codec_instructions.sh) can be taken over exactly one call of each.
+[[gnu::noinline]] void oursBuildTrap(const int bindings, std::vector<unsigned char>& buffer) {
     Packet packet;
     packet.Version(1);
     packet.Community("public");
@@ -48,6 +51,14 @@ void buildTrap(const int bindings, std::vector<unsigned char>& buffer) {
     unsigned char* cursor = buffer.data();
     packet.Build(cursor);
     benchmark::DoNotOptimize(cursor);
+}
+
+[[gnu::noinline]] std::size_t oursDecode(const std::vector<unsigned char>& datagram) {
+    SnmpParser parser(datagram.data(), static_cast<unsigned int>(datagram.size()));
+    Packet* packet = parser.packet();
+    const std::size_t count = packet->VbListLength();
+    delete packet;
+    return count;
 }
 
 std::vector<unsigned char> responseDatagram(int bindings) {
@@ -67,74 +78,131 @@ std::vector<unsigned char> responseDatagram(int bindings) {
 
 void BM_Ours_BuildTrap(benchmark::State& state) {
     std::vector<unsigned char> buffer;
-    for (auto _ : state) buildTrap(static_cast<int>(state.range(0)), buffer);
+    for (auto _ : state) oursBuildTrap(static_cast<int>(state.range(0)), buffer);
 }
 BENCHMARK(BM_Ours_BuildTrap)->Arg(1)->Arg(10)->Arg(100);
 
 void BM_Ours_DecodeResponse(benchmark::State& state) {
     const std::vector<unsigned char> datagram = responseDatagram(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        SnmpParser parser(datagram.data(), static_cast<unsigned int>(datagram.size()));
-        Packet* packet = parser.packet();
-        benchmark::DoNotOptimize(packet->VbListLength());
-        delete packet;
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(oursDecode(datagram));
 }
 BENCHMARK(BM_Ours_DecodeResponse)->Arg(1)->Arg(10)->Arg(100);
 
 #ifdef KESTRUNE_BENCH_PEER
 void BM_Peer_BuildTrap(benchmark::State& state) {
+    // Both sides encode the same message: the same fields and bindings, so the same size.
+    std::vector<unsigned char> ours;
+    oursBuildTrap(static_cast<int>(state.range(0)), ours);
+    if (peer::buildTrap(static_cast<int>(state.range(0))) != ours.size()) {
+        state.SkipWithError("the peer library's message differs in size from ours");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(peer::buildTrap(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Peer_BuildTrap)->Arg(1)->Arg(10)->Arg(100);
 
 void BM_Peer_DecodeResponse(benchmark::State& state) {
-    std::vector<unsigned char> datagram = responseDatagram(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::vector<unsigned char> copy = datagram;  // the peer decodes in a writable buffer
-        benchmark::DoNotOptimize(peer::decode(copy));
+    // The peer's decoder takes a writable buffer but leaves it as it was (checked here), so
+    // one buffer serves every iteration and the loop times the decoding alone.
+    const std::vector<unsigned char> datagram =
+        responseDatagram(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> writable = datagram;
+    if (peer::decode(writable) != state.range(0) || writable != datagram) {
+        state.SkipWithError("the peer library did not decode the datagram as expected");
+        return;
     }
+    for (auto _ : state) benchmark::DoNotOptimize(peer::decode(writable));
 }
 BENCHMARK(BM_Peer_DecodeResponse)->Arg(1)->Arg(10)->Arg(100);
 #endif
 
-// Keeps each run's time per iteration, by name, for the comparison table.
+// Keeps each benchmark's CPU time per iteration, by name, for the comparison table: the
+// median of the repetitions when there are several (--benchmark_repetitions), else the single
+// run's. CPU time, not wall time, so that other processes on a busy machine distort it less.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e9 /
-                                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double ns = run.GetAdjustedCPUTime() * 1e9 /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.str()] = ns;
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                singles[run.run_name.str()] = ns;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> nanoseconds;
+    const double* find(const std::string& name) const {
+        if (const auto m = medians.find(name); m != medians.end()) return &m->second;
+        if (const auto s = singles.find(name); s != singles.end()) return &s->second;
+        return nullptr;
+    }
+
+  private:
+    std::map<std::string, double> medians;
+    std::map<std::string, double> singles;
 };
+
+// `--instructions=WORKLOAD/BINDINGS/COUNT` runs one workload COUNT times outside Google
+// Benchmark and ends; codec_instructions.sh counts the instructions of those calls under
+// callgrind. WORKLOAD is ours_build, ours_decode, peer_build or peer_decode.
+int runForCounting(const std::string& spec) {
+    const std::size_t a = spec.find('/');
+    const std::size_t b = spec.find('/', a == std::string::npos ? a : a + 1);
+    if (a == std::string::npos || b == std::string::npos) return 2;
+    const std::string workload = spec.substr(0, a);
+    const int bindings = std::stoi(spec.substr(a + 1, b - a - 1));
+    const int count = std::stoi(spec.substr(b + 1));
+    if (bindings < 1 || bindings > 100 || count < 1) return 2;
+    std::vector<unsigned char> buffer;
+    const std::vector<unsigned char> datagram = responseDatagram(bindings);
+    std::vector<unsigned char> writable = datagram;
+    std::size_t sink = 0;
+    for (int i = 0; i < count; ++i) {
+        if (workload == "ours_build") {
+            oursBuildTrap(bindings, buffer);
+        } else if (workload == "ours_decode") {
+            sink += oursDecode(datagram);
+#ifdef KESTRUNE_BENCH_PEER
+        } else if (workload == "peer_build") {
+            sink += peer::buildTrap(bindings);
+        } else if (workload == "peer_decode") {
+            sink += static_cast<std::size_t>(peer::decode(writable));
+#endif
+        } else {
+            return 2;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kCountOption = "--instructions=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kCountOption)) {
+        return runForCounting(std::string(argv[1] + kCountOption.size()));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 #ifdef KESTRUNE_BENCH_PEER
-    std::printf("\n%-16s %9s %12s %12s %9s\n", "workload", "bindings", "ours (ns)", "peer (ns)",
-                "peer/ours");
+    std::printf("\n%-16s %9s %14s %14s %10s\n", "workload", "bindings", "ours (cpu ns)",
+                "peer (cpu ns)", "peer/ours");
     for (const char* workload : {"BuildTrap", "DecodeResponse"}) {
         for (const char* bindings : {"1", "10", "100"}) {
-            const auto ours =
-                reporter.nanoseconds.find(std::string("BM_Ours_") + workload + "/" + bindings);
-            const auto theirs =
-                reporter.nanoseconds.find(std::string("BM_Peer_") + workload + "/" + bindings);
-            if (ours == reporter.nanoseconds.end() || theirs == reporter.nanoseconds.end())
-                continue;
-            std::printf("%-16s %9s %12.0f %12.0f %9.2f\n", workload, bindings, ours->second,
-                        theirs->second, theirs->second / ours->second);
+            const double* ours =
+                reporter.find(std::string("BM_Ours_") + workload + "/" + bindings);
+            const double* theirs =
+                reporter.find(std::string("BM_Peer_") + workload + "/" + bindings);
+            if (ours == nullptr || theirs == nullptr) continue;
+            std::printf("%-16s %9s %14.0f %14.0f %10.2f\n", workload, bindings, *ours, *theirs,
+                        *theirs / *ours);
         }
     }
 #endif
