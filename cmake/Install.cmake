@@ -79,8 +79,9 @@ install(FILES ${PROJECT_BINARY_DIR}/kestrune-snmp.pc
     DESTINATION ${KESTRUNE_PKGCONFIG_DIR}
     COMPONENT library)
 
-# Debian package: one package holding the tool, its manual page and the library.
-
+# Debian package (cpack -G DEB): one package holding the tool, its manual page and the
+# library, installed under /usr (the Debian generator's prefix), named
+# kestrune_<version>_<architecture>.deb.
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR "Kestrune developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -95,7 +96,6 @@ The package also holds the static SNMP message library beneath the tool,
 with its headers, a CMake package (Kestrune::snmp) and a pkg-config file
 (kestrune-snmp).")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KESTRUNE_PACKAGE_HOMEPAGE})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -105,4 +105,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUNE_PACKAGE_HOMEPAGE})
 # Depends is worked out by dpkg-shlibdeps from the tool's dynamic libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A source archive (cpack --config CPackSourceConfig.cmake) holds the sources only.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/build-[^/]*/" "/fuzz/corpus-work/")
 include(CPack)
