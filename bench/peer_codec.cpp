@@ -34,7 +34,9 @@ const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 32473, 0, 1};
 
 }  // namespace
 
-std::size_t buildTrap(int bindings) {
+// Never inlined (not even by link-time optimisation), so that codec_instructions.sh can count
+// the instructions of exactly one call.
+[[gnu::noinline]] std::size_t buildTrap(int bindings) {
     Library& lib = library();
     netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
     pdu->version = SNMP_VERSION_2c;
@@ -58,7 +60,7 @@ std::size_t buildTrap(int bindings) {
     return offset;
 }
 
-int decode(std::vector<unsigned char>& datagram) {
+[[gnu::noinline]] int decode(std::vector<unsigned char>& datagram) {
     Library& lib = library();
     auto* pdu = static_cast<netsnmp_pdu*>(std::calloc(1, sizeof(netsnmp_pdu)));
     snmp_parse(nullptr, &lib.session, pdu, datagram.data(), datagram.size());
