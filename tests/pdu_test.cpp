@@ -205,6 +205,10 @@ TEST(Pdu, ParseReadsTheRequestFieldsAndStopsOnTheBindings) {
         EXPECT_EQ(pdu.ErrorStatus(), 2);
         EXPECT_EQ(pdu.ErrorIndex(), 3);
         EXPECT_EQ(hex::Format(hex::Encode(pdu)), "02 04 00 00 04 D2 02 01 02 02 01 03");
+        // A new number takes its own shortest size again.
+        pdu.RequestId(5);
+        EXPECT_EQ(pdu.Length(), 9);
+        EXPECT_EQ(hex::Format(hex::Encode(pdu)), "02 01 05 02 01 02 02 01 03");
     }
 }
 
