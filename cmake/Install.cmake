@@ -107,5 +107,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUNE_PACKAGE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A source archive (cpack --config CPackSourceConfig.cmake) holds the sources only.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/build-[^/]*/" "/fuzz/corpus-work/")
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/build-[^/]*/" "/fuzz/corpus-work/")
 include(CPack)
