@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "ber/snmp_parser.h"
 #include "message/packet.h"
