@@ -124,6 +124,18 @@ if len(rows) > 2:
     print(f"snmptrap / minimal_sender: wall {s[0] / f[0]:.2f}, CPU {s[1] / f[1]:.2f}")
 EOF
 
+# Instructions of one whole run (loader and start-up included), counted by callgrind: a
+# figure that does not move with the machine's load. Skipped without valgrind.
+if command -v valgrind >/dev/null; then
+    printf '%-16s%22s\n' program "instructions (1 run)"
+    names=(kestrune minimal_sender snmptrap)
+    for i in "${!commands[@]}"; do
+        ir=$(eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null ${commands[$i]}" 2>&1 |
+            awk '/Collected :/ { print $NF }')
+        printf '%-16s%22s\n' "${names[$i]}" "$ir"
+    done
+fi
+
 echo
 echo "== scaling: options files of 600 and 6000 bindings"
 # Names 1.3.N with one-byte INTEGER values: at most ten bytes a binding, so that even 6000
