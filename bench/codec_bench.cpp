@@ -105,8 +105,7 @@ BENCHMARK(BM_Peer_BuildTrap)->Arg(1)->Arg(10)->Arg(100);
 void BM_Peer_DecodeResponse(benchmark::State& state) {
     // The peer's decoder takes a writable buffer but leaves it as it was (checked here), so
     // one buffer serves every iteration and the loop times the decoding alone.
-    const std::vector<unsigned char> datagram =
-        responseDatagram(static_cast<int>(state.range(0)));
+    const std::vector<unsigned char> datagram = responseDatagram(static_cast<int>(state.range(0)));
     std::vector<unsigned char> writable = datagram;
     if (peer::decode(writable) != state.range(0) || writable != datagram) {
         state.SkipWithError("the peer library did not decode the datagram as expected");
@@ -124,8 +123,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const double ns = run.GetAdjustedCPUTime() * 1e9 /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double ns =
+                run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[run.run_name.str()] = ns;
             } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
@@ -196,8 +195,7 @@ int main(int argc, char** argv) {
                 "peer (cpu ns)", "peer/ours");
     for (const char* workload : {"BuildTrap", "DecodeResponse"}) {
         for (const char* bindings : {"1", "10", "100"}) {
-            const double* ours =
-                reporter.find(std::string("BM_Ours_") + workload + "/" + bindings);
+            const double* ours = reporter.find(std::string("BM_Ours_") + workload + "/" + bindings);
             const double* theirs =
                 reporter.find(std::string("BM_Peer_") + workload + "/" + bindings);
             if (ours == nullptr || theirs == nullptr) continue;
