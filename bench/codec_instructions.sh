@@ -19,7 +19,7 @@ command -v valgrind >/dev/null || { echo "missing valgrind" >&2; exit 2; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export MIBS=
+export MIBS=''
 
 # Instructions collected in one callgrind run of WORKLOAD/BINDINGS/CALLS, inside FUNCTION only.
 collected() {

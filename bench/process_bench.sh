@@ -40,7 +40,7 @@ trap 'rm -rf "$work"' EXIT
 # empty), no configuration files (SNMPCONFPATH an empty directory) and no persistent state read
 # or written (its own switches, and a scratch persistent directory).
 mkdir -p "$work/snmpconf" "$work/persist"
-export MIBS= SNMPCONFPATH="$work/snmpconf" SNMP_PERSISTENT_DIR="$work/persist"
+export MIBS='' SNMPCONFPATH="$work/snmpconf" SNMP_PERSISTENT_DIR="$work/persist"
 
 bindings_k="-v 1.3.6.1.4.1.32473.1.1 s 'link down' -v 1.3.6.1.4.1.32473.1.2 i 7 -v 1.3.6.1.4.1.32473.1.3 a 192.0.2.7"
 bindings_s="1.3.6.1.4.1.32473.1.1 s 'link down' 1.3.6.1.4.1.32473.1.2 i 7 1.3.6.1.4.1.32473.1.3 a 192.0.2.7"
