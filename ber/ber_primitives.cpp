@@ -66,32 +66,6 @@ void decodeFirstSubId(unsigned char*& cursor, unsigned short* first, unsigned sh
 
 // ---- Bounded decoding
 
-bool decodeLength(const unsigned char*& cursor, const unsigned char* end, long* length) {
-    const unsigned char* in = cursor;
-    if (in >= end) return false;
-    const unsigned char b = *in++;
-    if (b < 0x80) {
-        *length = b;
-        cursor = in;
-        return true;
-    }
-    const unsigned int k = b & 0x7F;
-    // 0x80 is the indefinite form; more than four bytes cannot be held in 32 bits.
-    if (k == 0 || k > 4) return false;
-    if (static_cast<std::size_t>(end - in) < k) return false;
-    std::uint32_t n = 0;
-    for (unsigned int i = 0; i < k; ++i) n = (n << 8) | *in++;
-    *length = static_cast<long>(n);
-    cursor = in;
-    return true;
-}
-
-bool decodeTag(const unsigned char*& cursor, const unsigned char* end, long* tag) {
-    if (cursor >= end) return false;
-    *tag = *cursor++;
-    return true;
-}
-
 bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId) {
     const unsigned char* in = cursor;
     std::uint32_t v = 0;

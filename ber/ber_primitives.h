@@ -69,8 +69,29 @@ void decodeFirstSubId(unsigned char*& cursor, unsigned short* first, unsigned sh
 // ---- Bounded decoding, looking only at [cursor, end)
 // Fails on an empty range, the indefinite form 0x80, more than four length bytes and a field
 // cut by `end`. The length is not compared with what follows the field.
-bool decodeLength(const unsigned char*& cursor, const unsigned char* end, long* length);
+inline bool decodeLength(const unsigned char*& cursor, const unsigned char* end, long* length) {
+    const unsigned char* in = cursor;
+    if (in >= end) return false;
+    const unsigned char b = *in++;
+    if (b < 0x80) {
+        *length = b;
+        cursor = in;
+        return true;
+    }
+    const unsigned int k = b & 0x7F;
+    // 0x80 is the indefinite form; more than four bytes cannot be held in 32 bits.
+    if (k == 0 || k > 4 || static_cast<unsigned long>(end - in) < k) return false;
+    std::uint32_t n = 0;
+    for (unsigned int i = 0; i < k; ++i) n = (n << 8) | *in++;
+    *length = static_cast<long>(n);
+    cursor = in;
+    return true;
+}
 // Reads one tag byte; a byte of 0x80 or more is delivered as itself and consumes one byte.
-bool decodeTag(const unsigned char*& cursor, const unsigned char* end, long* tag);
+inline bool decodeTag(const unsigned char*& cursor, const unsigned char* end, long* tag) {
+    if (cursor >= end) return false;
+    *tag = *cursor++;
+    return true;
+}
 // Fails when the last byte before `end` still has its continuation bit set.
 bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId);

@@ -18,9 +18,6 @@ const char* const gVersionNumber = "2.95.07";
 
 namespace {
 constexpr const char* kNoPair = "NULL";
-constexpr const char* kSysUpTime = "1.3.6.1.2.1.1.3.0";
-constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
-constexpr const char* kStandardTrapPrefix = "1.3.6.1.6.3.1.1.5.";
 
 bool isV2Notification(unsigned char type) {
     return type == tag::kInformRequest || type == tag::kV2Trap;
@@ -201,23 +198,34 @@ void Packet::SenderOID(const char* text) {
 void Packet::AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int generic,
                                int specific) {
     if ((mTypeCode != tag::kV2Trap && mTypeCode != tag::kInformRequest) || !mList) return;
-    auto* upTime = new VbPair(new OidVarbind(kSysUpTime), new TimetickVarbind(ticks));
+    // The names and the standard trap identifiers are fixed: their contents are written here
+    // as they encode, rather than read from dotted text on every call.
+    static constexpr std::uint8_t kSysUpTime[] = {0x2B, 6, 1, 2, 1, 1, 3, 0};  // 1.3.6.1.2.1.1.3.0
+    static constexpr std::uint8_t kSnmpTrapOid[] = {0x2B, 6, 1, 6, 3, 1, 1, 4, 1, 0};  // ...4.1.0
+    auto upTime =
+        std::make_unique<VbPair>(OidVarbind::FromContents(kSysUpTime, sizeof kSysUpTime).release(),
+                                 new TimetickVarbind(ticks));
     // The standard mapping of SNMPv1 trap parameters onto snmpTrapOID.0: a generic trap 0..5
-    // is one of the standard traps, anything else is enterprise-specific.
-    std::string trapOid;
+    // is one of the standard traps, 1.3.6.1.6.3.1.1.5.(generic + 1); anything else is
+    // enterprise-specific, the sender's OID followed by .0. and the specific type.
+    std::unique_ptr<OidVarbind> trapOid;
     if (generic >= 0 && generic <= 5) {
-        trapOid = kStandardTrapPrefix;
-        trapOid += static_cast<char>('1' + generic);
+        const std::uint8_t standard[] = {
+            0x2B, 6, 1, 6, 3, 1, 1, 5, static_cast<std::uint8_t>(generic + 1)};
+        trapOid = OidVarbind::FromContents(standard, sizeof standard);
     } else {
         char suffix[16] = ".0.";
         const auto end = std::to_chars(suffix + 3, suffix + sizeof suffix, specific).ptr;
         const std::string_view sender = senderOid ? senderOid : "";
-        trapOid.reserve(sender.size() + static_cast<std::size_t>(end - suffix));
-        trapOid.append(sender).append(suffix, end);
+        std::string text;
+        text.reserve(sender.size() + static_cast<std::size_t>(end - suffix));
+        text.append(sender).append(suffix, end);
+        trapOid = std::make_unique<OidVarbind>(text.c_str());
     }
-    auto* trap = new VbPair(new OidVarbind(kSnmpTrapOid), new OidVarbind(trapOid.c_str()));
-    VbPair* previous = mList->AddFirst(upTime);
-    mList->Add(trap);
+    auto trap = std::make_unique<VbPair>(
+        OidVarbind::FromContents(kSnmpTrapOid, sizeof kSnmpTrapOid).release(), trapOid.release());
+    VbPair* previous = mList->AddFirst(upTime.release());
+    mList->Add(trap.release());
     mList->Add(previous);
 }
 

@@ -84,5 +84,5 @@ class ByteString {
     std::unique_ptr<std::uint8_t[]> mHeap;
     std::size_t mCapacity = kInline;
     std::size_t mSize = 0;
-    std::uint8_t mInline[kInline] = {};
+    std::uint8_t mInline[kInline];  // only the first mSize bytes are ever read
 };

@@ -19,12 +19,12 @@ IpAddrVarbind::IpAddrVarbind(const char* text) : Varbind(tag::kIpAddress, kTypeS
 
 IpAddrVarbind::IpAddrVarbind(unsigned char*& cursor)
     : Varbind(cursor, tag::kIpAddress, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 IpAddrVarbind::IpAddrVarbind(const unsigned char*& cursor, const unsigned char* end)
     : Varbind(cursor, end, tag::kIpAddress, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 void IpAddrVarbind::Value(const char* text) {

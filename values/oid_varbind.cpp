@@ -29,12 +29,12 @@ OidVarbind::OidVarbind(const char* text) : Varbind(tag::kObjectId, kTypeString) 
 }
 
 OidVarbind::OidVarbind(unsigned char*& cursor) : Varbind(cursor, tag::kObjectId, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 OidVarbind::OidVarbind(const unsigned char*& cursor, const unsigned char* end)
     : Varbind(cursor, end, tag::kObjectId, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 namespace {
@@ -126,6 +126,15 @@ void OidVarbind::Value(const char* text) {
     }
     if (count < 2) mContents.clear();  // fewer than two numbers: an empty identifier
     DataLength(static_cast<unsigned short>(mContents.size()));
+}
+
+std::unique_ptr<OidVarbind> OidVarbind::FromContents(const std::uint8_t* contents,
+                                                     std::size_t size) {
+    auto oid = std::make_unique<OidVarbind>();
+    if (contents != nullptr)
+        oid->mContents.assign(contents, contents + std::min(size, kMaxContents));
+    oid->DataLength(static_cast<unsigned short>(oid->mContents.size()));
+    return oid;
 }
 
 void OidVarbind::Build(unsigned char*& cursor) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "values/byte_string.h"
 #include "values/varbind.h"
@@ -28,6 +30,8 @@ class OidVarbind : public Varbind {
 
     // Replaces the contents with the encoding of the dotted text (null reads as empty).
     void Value(const char* text);
+    // An identifier holding the given BER contents as they are (at most 65535 bytes are kept).
+    static std::unique_ptr<OidVarbind> FromContents(const std::uint8_t* contents, std::size_t size);
     const char* Value() const { return Printable(); }
     const ByteString& Contents() const { return mContents; }
 

@@ -45,12 +45,12 @@ OpaqueVarbind::OpaqueVarbind(long v) : OpaqueVarbind() {
 
 // Whatever tag a value arrived with, it is held and written back as Opaque.
 OpaqueVarbind::OpaqueVarbind(unsigned char*& cursor) : Varbind(cursor, tag::kOpaque, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 OpaqueVarbind::OpaqueVarbind(const unsigned char*& cursor, const unsigned char* end)
     : Varbind(cursor, end, tag::kOpaque, kTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 void OpaqueVarbind::Assign(const unsigned char* bytes, std::size_t count) {

@@ -59,12 +59,12 @@ StringVarbind::StringVarbind(const char* hexText, int)
 
 StringVarbind::StringVarbind(unsigned char*& cursor)
     : Varbind(cursor, tag::kOctetString, kTextTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 StringVarbind::StringVarbind(const unsigned char*& cursor, const unsigned char* end)
     : Varbind(cursor, end, tag::kOctetString, kTextTypeString) {
-    mContents = TakeContents(cursor);
+    TakeContents(cursor, mContents);
 }
 
 void StringVarbind::Build(unsigned char*& cursor) const {

@@ -50,17 +50,15 @@ void Varbind::BuildBytes(unsigned char*& cursor, const ByteString& contents) con
     cursor = std::copy_n(contents.begin(), mDataLength, cursor);
 }
 
-ByteString Varbind::TakeContents(const unsigned char*& cursor) const {
-    if (mMalformed) return {};
-    ByteString contents(cursor, cursor + mDataLength);
+void Varbind::TakeContents(const unsigned char*& cursor, ByteString& contents) const {
+    if (mMalformed) return;
+    contents.assign(cursor, cursor + mDataLength);
     cursor += mDataLength;
-    return contents;
 }
 
-ByteString Varbind::TakeContents(unsigned char*& cursor) const {
-    ByteString contents(cursor, cursor + mDataLength);
+void Varbind::TakeContents(unsigned char*& cursor, ByteString& contents) const {
+    contents.assign(cursor, cursor + mDataLength);
     cursor += mDataLength;
-    return contents;
 }
 
 const char* Varbind::KeepText(std::string text) const {

@@ -57,8 +57,8 @@ class Varbind : public Builder {
     void BuildBytes(unsigned char*& cursor, const ByteString& contents) const;
     // Copies DataLength() content bytes at the cursor and moves it past them; a Malformed()
     // value takes nothing.
-    ByteString TakeContents(unsigned char*& cursor) const;
-    ByteString TakeContents(const unsigned char*& cursor) const;
+    void TakeContents(unsigned char*& cursor, ByteString& contents) const;
+    void TakeContents(const unsigned char*& cursor, ByteString& contents) const;
     // Keeps `text` as the printable form and returns it.
     const char* KeepText(std::string text) const;
     bool HasText() const { return mHasText; }
