@@ -2,19 +2,11 @@
 
 // Runs the built kestrune binary and captures what it writes, for the end-to-end tests.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <chrono>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace tool_test {
 
@@ -24,44 +16,9 @@ struct RunResult {
     int status = -1;  // exit status as the shell sees it (0..255); -1 if it did not exit
 };
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-// A fresh directory under /tmp, removed with its files at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/kestrune-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        mPath = made != nullptr ? made : "/tmp";
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + mPath + "'";
-        if (mPath != "/tmp") static_cast<void>(std::system(command.c_str()));
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return mPath; }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-    // Writes `content` to a file in the directory and returns its path.
-    std::string Write(const std::string& name, const std::string& content) const {
-        WriteFile(File(name), content);
-        return File(name);
-    }
-
-  private:
-    std::string mPath;
-};
+using test_process::ReadFile;
+using test_process::TempDir;
+using test_process::WriteFile;
 
 // Runs kestrune with `args` (without the command name), standard output and standard error
 // captured through files, standard input from /dev/null.
@@ -73,26 +30,12 @@ inline RunResult RunTool(const std::vector<std::string>& args) {
     std::vector<std::string> words;
     words.push_back(KESTRUNE_BINARY);
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-            result.status = WEXITSTATUS(wstatus);
-        }
+    {
+        // A run still going after 20 seconds is killed and reported as not exited.
+        test_process::ChildProcess tool(words, outPath, errPath);
+        if (tool.Started()) result.status = tool.Wait(std::chrono::seconds(20)).value_or(-1);
     }
-    posix_spawn_file_actions_destroy(&actions);
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
