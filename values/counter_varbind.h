@@ -1,14 +1,13 @@
 #pragma once
 
-#include "values/scalar_varbind.h"
+#include "ber/tag_codes.h"
+#include "values/tagged_scalar.h"
+
+inline constexpr char kCounterVarbindTypeString[] = "Counter";
 
 // The Counter value.
-class CounterVarbind : public ScalarVarbind {
+class CounterVarbind
+    : public TaggedScalar<tag::kCounter, kCounterVarbindTypeString, unsigned long> {
   public:
-    CounterVarbind();
-    explicit CounterVarbind(unsigned long value);
-    explicit CounterVarbind(unsigned char*& cursor);
-    CounterVarbind(const unsigned char*& cursor, const unsigned char* end);
-
-    void Build(unsigned char*& cursor) const override;
+    using TaggedScalar::TaggedScalar;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "values/scalar_varbind.h"
+#include "ber/tag_codes.h"
+#include "values/tagged_scalar.h"
+
+inline constexpr char kGaugeVarbindTypeString[] = "Gauge";
 
 // The Gauge value.
-class GaugeVarbind : public ScalarVarbind {
+class GaugeVarbind : public TaggedScalar<tag::kGauge, kGaugeVarbindTypeString, unsigned long> {
   public:
-    GaugeVarbind();
-    explicit GaugeVarbind(unsigned long value);
-    explicit GaugeVarbind(unsigned char*& cursor);
-    GaugeVarbind(const unsigned char*& cursor, const unsigned char* end);
-
-    void Build(unsigned char*& cursor) const override;
+    using TaggedScalar::TaggedScalar;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "values/scalar_varbind.h"
+#include "ber/tag_codes.h"
+#include "values/tagged_scalar.h"
+
+inline constexpr char kIntVarbindTypeString[] = "Integer";
 
 // The INTEGER value.
-class IntVarbind : public ScalarVarbind {
+class IntVarbind : public TaggedScalar<tag::kInteger, kIntVarbindTypeString, int> {
   public:
-    IntVarbind();
-    explicit IntVarbind(int value);
-    explicit IntVarbind(unsigned char*& cursor);
-    IntVarbind(const unsigned char*& cursor, const unsigned char* end);
-
-    void Build(unsigned char*& cursor) const override;
+    using TaggedScalar::TaggedScalar;
 };

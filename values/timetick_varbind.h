@@ -1,14 +1,13 @@
 #pragma once
 
-#include "values/scalar_varbind.h"
+#include "ber/tag_codes.h"
+#include "values/tagged_scalar.h"
+
+inline constexpr char kTimetickVarbindTypeString[] = "TimeTick";
 
 // The TimeTicks value.
-class TimetickVarbind : public ScalarVarbind {
+class TimetickVarbind
+    : public TaggedScalar<tag::kTimeTicks, kTimetickVarbindTypeString, unsigned long> {
   public:
-    TimetickVarbind();
-    explicit TimetickVarbind(unsigned long ticks);
-    explicit TimetickVarbind(unsigned char*& cursor);
-    TimetickVarbind(const unsigned char*& cursor, const unsigned char* end);
-
-    void Build(unsigned char*& cursor) const override;
+    using TaggedScalar::TaggedScalar;
 };
