@@ -200,8 +200,13 @@ TEST(OidVarbind, EveryWayOfWritingTheSameNumbersGivesTheSameContents) {
             // Under a first arc of 0 or 1 the second stays below 40, or it would print as 2.x.
             if (i == 1 && (first < 2 || random() % 2)) arc %= 40;
             const std::string digits = std::to_string(arc);
-            plain += (i > 0 ? "." : "") + digits;
-            general += (i > 0 ? "." : "") + std::string(i % 3 == 0 ? " +" : "0") + digits;
+            if (i > 0) {
+                plain += '.';
+                general += '.';
+            }
+            plain += digits;
+            general += i % 3 == 0 ? " +" : "0";
+            general += digits;
         }
         SCOPED_TRACE(plain);
         const OidVarbind a(plain.c_str());

@@ -109,7 +109,8 @@ class Generator {
             std::uint32_t arc = Word() % 2147483648u;
             if (i == 0) first = arc %= 3;
             if (i == 1 && first < 2) arc %= 40;
-            text += (i > 0 ? "." : "") + std::to_string(arc);
+            if (i > 0) text += '.';
+            text += std::to_string(arc);
         }
         return text;
     }

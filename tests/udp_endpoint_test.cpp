@@ -160,8 +160,8 @@ TEST_F(UdpReadBuffer, CutsLongDatagramsToTheBufferSize) {
     ASSERT_TRUE(sender.SendTo(address, big));
     ASSERT_NE(endpoint.Receive(nullptr, nullptr), nullptr);
     EXPECT_EQ(endpoint.ReceivedLength(), 5000);
-    Bytes expected = big;
-    expected.resize(8192, 0);
+    Bytes expected(8192, 0);
+    std::copy(big.begin(), big.end(), expected.begin());
     EXPECT_EQ(BufferContents(), expected);
 }
 
@@ -171,8 +171,8 @@ TEST_F(UdpReadBuffer, ZeroFillsAfterTheDatagramAndKeepsItWhenNothingArrives) {
     const Bytes shortOne = Pattern(10, 0x40);
     ASSERT_TRUE(sender.SendTo(address, shortOne));
     ASSERT_NE(endpoint.Receive(nullptr, nullptr), nullptr);
-    Bytes expected = shortOne;
-    expected.resize(4096, 0);
+    Bytes expected(4096, 0);
+    std::copy(shortOne.begin(), shortOne.end(), expected.begin());
     EXPECT_EQ(BufferContents(), expected);
 
     // Time runs out: null, no length, but the last datagram is still in the buffer.
