@@ -147,13 +147,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 // `--instructions=WORKLOAD/BINDINGS/COUNT` runs one workload COUNT times outside Google
 // Benchmark and ends; codec_instructions.sh counts the instructions of those calls under
 // callgrind. WORKLOAD is ours_build, ours_decode, peer_build or peer_decode.
-int runForCounting(const std::string& spec) {
-    const std::size_t a = spec.find('/');
-    const std::size_t b = spec.find('/', a == std::string::npos ? a : a + 1);
+int runForCounting(const std::string& request) {
+    const std::size_t a = request.find('/');
+    const std::size_t b = request.find('/', a == std::string::npos ? a : a + 1);
     if (a == std::string::npos || b == std::string::npos) return 2;
-    const std::string workload = spec.substr(0, a);
-    const int bindings = std::stoi(spec.substr(a + 1, b - a - 1));
-    const int count = std::stoi(spec.substr(b + 1));
+    const std::string workload = request.substr(0, a);
+    const int bindings = std::stoi(request.substr(a + 1, b - a - 1));
+    const int count = std::stoi(request.substr(b + 1));
     if (bindings < 1 || bindings > 100 || count < 1) return 2;
     std::vector<unsigned char> buffer;
     const std::vector<unsigned char> datagram = responseDatagram(bindings);
