@@ -4,10 +4,9 @@
 
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
+#include "message/field_parsing.h"
 #include "message/packet.h"
-#include "message/v1_pdu.h"
-#include "message/v1_trap_pdu.h"
-#include "message/v2_notification.h"
+#include "message/pdu_factory.h"
 #include "values/counter64_varbind.h"
 #include "values/counter_varbind.h"
 #include "values/gauge_varbind.h"
@@ -19,27 +18,6 @@
 #include "values/timetick_varbind.h"
 
 namespace {
-
-std::unique_ptr<Pdu> makePdu(long type) {
-    switch (type) {
-        case tag::kGetRequest:
-            return std::make_unique<V1GetPdu>();
-        case tag::kGetNextRequest:
-            return std::make_unique<V1GetNextPdu>();
-        case tag::kGetResponse:
-            return std::make_unique<V1ResponsePdu>();
-        case tag::kSetRequest:
-            return std::make_unique<V1SetPdu>();
-        case tag::kV1Trap:
-            return std::make_unique<V1TrapPdu>();
-        case tag::kInformRequest:
-            return std::make_unique<InformPdu>();
-        case tag::kV2Trap:
-            return std::make_unique<V2TrapPdu>();
-        default:
-            return nullptr;  // GetBulkRequest and unknown tags: no PDU
-    }
-}
 
 // Decodes one binding element whose tag was read; every unknown tag is kept as Opaque.
 std::unique_ptr<Varbind> decodeElement(long type, const unsigned char*& cursor,
@@ -64,19 +42,6 @@ std::unique_ptr<Varbind> decodeElement(long type, const unsigned char*& cursor,
         default:
             return std::make_unique<OpaqueVarbind>(cursor, end);
     }
-}
-
-// Reads a tag and, when it is `expected`, a value of type Value; false ends the decoding.
-template <typename Value>
-bool decodeHeaderField(const unsigned char*& cursor, const unsigned char* end, long expected,
-                       std::unique_ptr<Value>& field) {
-    long type = 0;
-    if (!decodeTag(cursor, end, &type)) return false;
-    if (type != expected) return true;  // the message keeps its default
-    auto value = std::make_unique<Value>(cursor, end);
-    if (value->Malformed()) return false;
-    field = std::move(value);
-    return true;
 }
 
 void decodeBindings(Packet& packet, const unsigned char*& cursor, const unsigned char* end) {
@@ -121,12 +86,12 @@ SnmpParser::SnmpParser(const unsigned char* datagram, unsigned int size) {
     auto packet = std::make_unique<Packet>();
     std::unique_ptr<IntVarbind> version;
     std::unique_ptr<StringVarbind> community;
-    const bool headerRead = decodeHeaderField(cursor, end, tag::kInteger, version) &&
-                            decodeHeaderField(cursor, end, tag::kOctetString, community);
+    const bool headerRead = parseField(cursor, end, tag::kInteger, version) &&
+                            parseField(cursor, end, tag::kOctetString, community);
     if (version) packet->Version(version.release());
     if (community) packet->Community(community.release());
     if (headerRead && cursor < end) {
-        std::unique_ptr<Pdu> pdu = makePdu(*cursor++);
+        std::unique_ptr<Pdu> pdu = makePdu(*cursor++);  // no PDU for 0xA5 and unknown tags
         // A PDU is handed over only once its own fields decoded completely, so that no field
         // is reported with a value it did not receive.
         if (decodeLength(cursor, end, &length) && (!pdu || pdu->Parse(cursor, end))) {

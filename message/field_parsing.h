@@ -4,9 +4,9 @@
 
 #include "ber/ber_primitives.h"
 
-// One step of a PDU's field parsing: read a tag; when it is the expected one, decode the
-// field's value in place of the one held. Another tag leaves the field as it was, with only
-// the tag byte passed.
+// One step of field parsing, for a PDU's fields and a message's version and community: read
+// a tag; when it is the expected one, decode the field's value in place of the one held.
+// Another tag leaves the field as it was, with only the tag byte passed.
 
 // Trusts the bytes.
 template <typename Value>

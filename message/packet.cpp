@@ -7,9 +7,7 @@
 
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
-#include "message/v1_pdu.h"
-#include "message/v1_trap_pdu.h"
-#include "message/v2_notification.h"
+#include "message/pdu_factory.h"
 #include "values/decimal_text.h"
 #include "values/oid_varbind.h"
 #include "values/timetick_varbind.h"
@@ -37,31 +35,8 @@ Packet::~Packet() = default;
 
 void Packet::Type(unsigned int code) {
     mTypeCode = code;
-    switch (code) {
-        case tag::kGetRequest:
-            mPdu = std::make_unique<V1GetPdu>();
-            break;
-        case tag::kGetNextRequest:
-            mPdu = std::make_unique<V1GetNextPdu>();
-            break;
-        case tag::kGetResponse:
-            mPdu = std::make_unique<V1ResponsePdu>();
-            break;
-        case tag::kSetRequest:
-            mPdu = std::make_unique<V1SetPdu>();
-            break;
-        case tag::kV1Trap:
-            mPdu = std::make_unique<V1TrapPdu>();
-            break;
-        case tag::kInformRequest:
-            mPdu = std::make_unique<InformPdu>();
-            break;
-        case tag::kV2Trap:
-            mPdu = std::make_unique<V2TrapPdu>();
-            break;
-        default:
-            break;  // recorded only; the PDU held stays
-    }
+    // A code without a PDU class is recorded only; the PDU held stays.
+    if (std::unique_ptr<Pdu> pdu = makePdu(code)) mPdu = std::move(pdu);
 }
 
 unsigned char Packet::Type() const {
