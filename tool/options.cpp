@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "message/vb_pair.h"
 #include "tool/settings.h"
+#include "values/decimal_text.h"
 #include "values/counter_varbind.h"
 #include "values/gauge_varbind.h"
 #include "values/int_varbind.h"
@@ -86,11 +86,8 @@ constexpr bool IsBlank(char c) {
 }  // namespace
 
 std::int32_t ReadNumber(const char* text) {
-    if (text == nullptr) return 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(value);
+    // The conversion rules of strtol in base 10, clamped to the signed 32-bit range.
+    return text == nullptr ? 0 : readInt32(text);
 }
 
 void InitOption(char letter, const char* argument, const char* typeWord, const char* data) {
