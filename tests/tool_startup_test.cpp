@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,7 +256,26 @@ std::string LocalAddress() {
     return text;
 }
 
+// True when /etc/hosts names the local host, so that looking it up asks no name server.
+bool HostNameIsLocal() {
+    char name[256] = {};
+    if (::gethostname(name, 255) != 0) return false;
+    std::istringstream hosts(test_process::ReadFile("/etc/hosts"));
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string word;
+        words >> word;  // the address
+        while (words >> word) {
+            if (word == name) return true;
+        }
+    }
+    return false;
+}
+
 TEST(ToolSenderAddress, DiscoveredFromHostNameOrGivenUnchanged) {
+    if (!HostNameIsLocal())
+        GTEST_SKIP() << "the host name is not in /etc/hosts: its lookup could query a name server";
     const auto found = RunTool({"-d", "127.0.0.1", "-p", "a", "-t", "0"});
     EXPECT_NE(found.out.find("SenderIP: " + LocalAddress() + "\n"), std::string::npos) << found.out;
 
