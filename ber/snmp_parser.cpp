@@ -85,11 +85,11 @@ SnmpParser::SnmpParser(const unsigned char* datagram, unsigned int size) {
 
     auto packet = std::make_unique<Packet>();
     std::unique_ptr<IntVarbind> version;
-    std::unique_ptr<StringVarbind> community;
+    // The community is read into the message's own value, which keeps "public" when the
+    // element is missing or malformed.
     const bool headerRead = parseField(cursor, end, tag::kInteger, version) &&
-                            parseField(cursor, end, tag::kOctetString, community);
+                            parseField(cursor, end, tag::kOctetString, *packet->mCommunity);
     if (version) packet->Version(version.release());
-    if (community) packet->Community(community.release());
     if (headerRead && cursor < end) {
         std::unique_ptr<Pdu> pdu = makePdu(*cursor++);  // no PDU for 0xA5 and unknown tags
         // A PDU is handed over only once its own fields decoded completely, so that no field

@@ -16,6 +16,14 @@ void parseField(unsigned char*& cursor, long expectedTag, std::unique_ptr<Value>
     if (tag == expectedTag) field = std::make_unique<Value>(cursor);
 }
 
+// The same for a field held in place, which decodes itself over its old value.
+template <typename Value>
+void parseField(unsigned char*& cursor, long expectedTag, Value& field) {
+    long tag = 0;
+    decodeTag(cursor, &tag);
+    if (tag == expectedTag) field.Decode(cursor);
+}
+
 // Looks only at [cursor, end); false when the tag or the value is truncated or malformed.
 template <typename Value>
 bool parseField(const unsigned char*& cursor, const unsigned char* end, long expectedTag,
@@ -27,4 +35,12 @@ bool parseField(const unsigned char*& cursor, const unsigned char* end, long exp
     if (value->Malformed()) return false;
     field = std::move(value);
     return true;
+}
+
+template <typename Value>
+bool parseField(const unsigned char*& cursor, const unsigned char* end, long expectedTag,
+                Value& field) {
+    long tag = 0;
+    if (!decodeTag(cursor, end, &tag)) return false;
+    return tag != expectedTag || field.Decode(cursor, end);
 }

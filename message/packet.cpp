@@ -62,7 +62,12 @@ const char* Packet::Community() const {
     return mCommunity ? mCommunity->Value() : nullptr;
 }
 void Packet::Community(const char* text) {
-    mCommunity = std::make_unique<StringVarbind>(text);
+    // Nothing outside the message holds its community value, so it takes the text in place.
+    if (mCommunity) {
+        mCommunity->Value(text);
+    } else {
+        mCommunity = std::make_unique<StringVarbind>(text);
+    }
 }
 void Packet::Community(StringVarbind* community) {
     mCommunity.reset(community);
@@ -192,10 +197,19 @@ void Packet::AddV2TrapVarbinds(unsigned long ticks, const char* senderOid, int g
         char suffix[16] = ".0.";
         const auto end = std::to_chars(suffix + 3, suffix + sizeof suffix, specific).ptr;
         const std::string_view sender = senderOid ? senderOid : "";
-        std::string text;
-        text.reserve(sender.size() + static_cast<std::size_t>(end - suffix));
-        text.append(sender).append(suffix, end);
-        trapOid = std::make_unique<OidVarbind>(text.c_str());
+        const auto suffixLength = static_cast<std::size_t>(end - suffix);
+        // The usual sender identifier is joined in a buffer on the stack; a long one on the heap.
+        char joined[160];
+        std::string longText;
+        char* text = joined;
+        if (sender.size() + suffixLength >= sizeof joined) {
+            longText.resize(sender.size() + suffixLength);
+            text = longText.data();
+        }
+        std::memcpy(text, sender.data(), sender.size());
+        std::memcpy(text + sender.size(), suffix, suffixLength);
+        text[sender.size() + suffixLength] = '\0';
+        trapOid = std::make_unique<OidVarbind>(text);
     }
     auto trap = std::make_unique<VbPair>(
         OidVarbind::FromContents(kSnmpTrapOid, sizeof kSnmpTrapOid).release(), trapOid.release());

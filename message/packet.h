@@ -89,6 +89,8 @@ class Packet : public GenericPacket {
     void Build(unsigned char*& cursor) const override;
 
   private:
+    // The decoder reads the community into the message's own value.
+    friend class SnmpParser;
     // Contents of the binding list, 0 without one.
     unsigned int ListContentLength() const;
     // Contents of the PDU: its fields and a binding list of `listContent` content bytes.

@@ -6,40 +6,35 @@
 #include "message/field_parsing.h"
 
 V1Pdu::V1Pdu(unsigned char type)
-    : mRequestId(std::make_unique<IntVarbind>(static_cast<int>(std::time(nullptr)))),
-      mErrorStatus(std::make_unique<IntVarbind>(0)),
-      mErrorIndex(std::make_unique<IntVarbind>(0)),
-      mType(type) {}
+    : mRequestId(static_cast<int>(std::time(nullptr))), mType(type) {}
 
 int V1Pdu::RequestId() const {
-    return static_cast<int>(mRequestId->Value());
+    return static_cast<int>(mRequestId.Value());
 }
-// The setters give a field its new number in place of the old value; nothing outside the PDU
-// holds the value object, so this is the same as replacing it, without an allocation.
 void V1Pdu::RequestId(int id) {
-    mRequestId->Value(static_cast<unsigned long>(id));
+    mRequestId.Value(static_cast<unsigned long>(id));
 }
 int V1Pdu::ErrorIndex() const {
-    return static_cast<int>(mErrorIndex->Value());
+    return static_cast<int>(mErrorIndex.Value());
 }
 void V1Pdu::ErrorIndex(int index) {
-    mErrorIndex->Value(static_cast<unsigned long>(index));
+    mErrorIndex.Value(static_cast<unsigned long>(index));
 }
 int V1Pdu::ErrorStatus() const {
-    return static_cast<int>(mErrorStatus->Value());
+    return static_cast<int>(mErrorStatus.Value());
 }
 void V1Pdu::ErrorStatus(int status) {
-    mErrorStatus->Value(static_cast<unsigned long>(status));
+    mErrorStatus.Value(static_cast<unsigned long>(status));
 }
 
 void V1Pdu::Build(unsigned char*& cursor) const {
-    mRequestId->Build(cursor);
-    mErrorStatus->Build(cursor);
-    mErrorIndex->Build(cursor);
+    mRequestId.Build(cursor);
+    mErrorStatus.Build(cursor);
+    mErrorIndex.Build(cursor);
 }
 
 int V1Pdu::Length() const {
-    return mRequestId->Length() + mErrorStatus->Length() + mErrorIndex->Length();
+    return mRequestId.Length() + mErrorStatus.Length() + mErrorIndex.Length();
 }
 
 void V1Pdu::Parse(unsigned char*& cursor) {

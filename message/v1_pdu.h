@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "message/pdu.h"
 #include "values/int_varbind.h"
 
@@ -31,9 +29,10 @@ class V1Pdu : public Pdu {
     explicit V1Pdu(unsigned char type);
 
   private:
-    std::unique_ptr<IntVarbind> mRequestId;
-    std::unique_ptr<IntVarbind> mErrorStatus;
-    std::unique_ptr<IntVarbind> mErrorIndex;
+    // Held in place: nothing outside the PDU ever holds or replaces these values.
+    IntVarbind mRequestId;
+    IntVarbind mErrorStatus{0};
+    IntVarbind mErrorIndex{0};
     unsigned char mType;
 };
 

@@ -51,6 +51,13 @@ TEST(OidVarbind, DottedTextToContentsAndBack) {
         {"2.47 is the largest one-byte first sub-identifier", "2.47", "06 01 7F", "2.47"},
         {"2.48 takes the multi-byte form", "2.48", "06 02 81 00", "2.48"},
         {"2.999.3 in the multi-byte form", "2.999.3", "06 03 88 37 03", "2.999.3"},
+        {"1.3.6.1 alone", "1.3.6.1", "06 03 2B 06 01", "1.3.6.1"},
+        {"1.3.6.1 with a trailing dot", "1.3.6.1.", "06 03 2B 06 01", "1.3.6.1"},
+        {"1.3.6.10 is not under 1.3.6.1", "1.3.6.10.2", "06 04 2B 06 0A 02", "1.3.6.10.2"},
+        {"1.3.6.1 followed by a signed piece", "1.3.6.1.-1", "06 08 2B 06 01 8F FF FF FF 7F",
+         "1.3.6.1.4294967295"},
+        {"1.3.6.1 followed by empty pieces", "1.3.6.1...4", "06 04 2B 06 01 04", "1.3.6.1.4"},
+        {"1.3.6 stops short of the prefix", "1.3.6", "06 02 2B 06", "1.3.6"},
         {"empty text", "", "06 00", ""},
         {"only dots", "...", "06 00", ""},
         {"a single number", "5", "06 00", ""},
@@ -127,6 +134,36 @@ TEST(OidVarbind, NewTextReplacesContentsAndTheKeptText) {
     value.Value("7");
     EXPECT_STREQ(value.Printable(), "");
     EXPECT_EQ(value.Length(), 2);
+}
+
+// Identifiers around and beyond the room a value holds without allocating, read into a fresh
+// value and into one reused after holding a longer or a shorter identifier.
+TEST(OidVarbind, LongerIdentifiersReadWhole) {
+    const auto base128 = [](std::uint32_t v, Bytes& out) {
+        Bytes digits{static_cast<std::uint8_t>(v & 0x7F)};
+        for (v >>= 7; v != 0; v >>= 7) digits.insert(digits.begin(), (v & 0x7F) | 0x80);
+        out.insert(out.end(), digits.begin(), digits.end());
+    };
+    OidVarbind reused("1.3");
+    for (const int arcs : {10, 28, 29, 30, 31, 32, 33, 40, 300, 2000}) {
+        for (const std::uint32_t arc : {5u, 200u, 999999999u}) {
+            SCOPED_TRACE(std::to_string(arcs) + " arcs of " + std::to_string(arc));
+            std::string text = "1.3";
+            Bytes contents{0x2B};
+            for (int i = 0; i < arcs; ++i) {
+                text.append(".").append(std::to_string(arc));
+                base128(arc, contents);
+            }
+            const OidVarbind fresh(text.c_str());
+            EXPECT_EQ(fresh.DataLength(), contents.size());
+            EXPECT_TRUE(fresh.Contents() == contents);
+            EXPECT_EQ(fresh.Printable(), text);
+            reused.Value(text.c_str());
+            EXPECT_TRUE(reused.Contents() == contents);
+        }
+    }
+    reused.Value("1.3.6.1.2");
+    EXPECT_EQ(hex::Format(hex::Encode(reused)), "06 04 2B 06 01 02");
 }
 
 // Contents stop at 65535 bytes, after the last whole sub-identifier that fits, so that the

@@ -35,6 +35,7 @@ class ByteString {
     const std::uint8_t* data() const { return mHeap ? mHeap.get() : mInline; }
     std::uint8_t* data() { return mHeap ? mHeap.get() : mInline; }
     std::size_t size() const { return mSize; }
+    std::size_t capacity() const { return mCapacity; }
     bool empty() const { return mSize == 0; }
     const_iterator begin() const { return data(); }
     const_iterator end() const { return data() + mSize; }

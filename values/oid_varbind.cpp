@@ -52,80 +52,125 @@ inline unsigned char* putSubId(unsigned char* out, std::uint32_t v) {
     return out;
 }
 
-// The one-pass reading of a text made only of dots and pieces of one to nine digits, by far
-// the most common form. Writes the contents at `out` (room for text length + 1 bytes) and
-// returns their end and the count of numbers, or null when the text has any other form.
-const unsigned char* readPlainText(const char* p, unsigned char* out, int& count) {
-    std::uint32_t first = 0;
-    count = 0;
-    for (;;) {
-        unsigned int c = static_cast<unsigned char>(*p);
-        if (c == '.') {
-            ++p;  // empty pieces are skipped
-            continue;
-        }
-        if (c == 0) return out;
-        std::uint32_t v = c - '0';
-        if (v > 9) return nullptr;
-        int digits = 1;
-        for (;;) {
-            c = static_cast<unsigned char>(*++p);
-            const std::uint32_t d = c - '0';
-            if (d > 9) break;
-            v = v * 10 + d;
-            if (++digits > 9) return nullptr;
-        }
-        if (c != '.' && c != 0) return nullptr;
-        if (count == 0) {
-            first = v;
-        } else {
-            // The first two arcs travel together as 40 * X + Y: one byte up to 127, the
-            // multi-byte form above it.
-            out = putSubId(out, count == 1 ? 40u * first + v : v);
-        }
-        ++count;
+// Reads the next number of a plain text: skips dots, then reads one to nine digits followed
+// by a dot or the end of the text. Returns 1 with the number in `v`, 0 at the end of the text,
+// and -1 for any other form (another character, or a number of ten digits or more, which the
+// general rule may read differently).
+inline int nextPlainNumber(const char*& p, std::uint32_t& v) {
+    unsigned int c = static_cast<unsigned char>(*p);
+    while (c == '.') c = static_cast<unsigned char>(*++p);
+    if (c == 0) return 0;
+    const char* const start = p;
+    std::uint32_t n = 0;
+    // Unsigned arithmetic: a number too long to be read here wraps harmlessly and is refused.
+    for (std::uint32_t d = c - '0'; d <= 9; d = static_cast<unsigned char>(*++p) - 48u) {
+        n = n * 10 + d;
     }
+    const auto digits = p - start;
+    if (digits == 0 || digits > 9) return -1;
+    c = static_cast<unsigned char>(*p);
+    if (c != '.' && c != 0) return -1;
+    v = n;
+    return 1;
+}
+
+// The one-pass reading of a text made only of dots and pieces of one to nine digits, by far
+// the most common form. Writes the contents in [out, limit) and returns their end, or null when
+// the text has any other form or its contents may not fit. `count` tells whether the text held
+// fewer than two numbers (0 or 1); any value of 2 or more means at least two.
+const unsigned char* readPlainText(const char* p, unsigned char* out, const unsigned char* limit,
+                                   int& count) {
+    std::uint32_t v = 0;
+    count = 0;
+    // Nearly every identifier in use lies under 1.3.6.1 (internet): its four numbers are
+    // recognised as a whole and written as their known encoding, 2B 06 01.
+    if (p[0] == '1' && p[1] == '.' && p[2] == '3' && p[3] == '.' && p[4] == '6' && p[5] == '.' &&
+        p[6] == '1' && (p[7] == '.' || p[7] == 0) && limit - out >= 3) {
+        *out++ = 0x2B;
+        *out++ = 0x06;
+        *out++ = 0x01;
+        count = 4;
+        p += 7;
+    } else {
+        std::uint32_t first = 0;
+        int r = nextPlainNumber(p, first);
+        if (r <= 0) return r == 0 ? out : nullptr;
+        count = 1;
+        r = nextPlainNumber(p, v);
+        if (r <= 0) return r == 0 ? out : nullptr;
+        if (limit - out < 5) return nullptr;
+        // The first two arcs travel together as 40 * X + Y: one byte up to 127, the multi-byte
+        // form above it.
+        out = putSubId(out, 40u * first + v);
+        count = 2;
+    }
+    // Every later piece: a dot, then digits up to the next dot or the end of the text. The
+    // count of numbers is only needed up to two, so it is not kept from here on.
+    while (*p == '.') {
+        std::uint32_t d = static_cast<unsigned char>(*++p) - 48u;
+        if (d > 9) {
+            if (*p == '.' || *p == 0) continue;  // an empty piece
+            return nullptr;
+        }
+        const char* const start = p;
+        std::uint32_t n = d;
+        // Unsigned arithmetic: a number too long to be read here wraps harmlessly and is refused.
+        while ((d = static_cast<unsigned char>(*++p) - 48u) <= 9) n = n * 10 + d;
+        if (p - start > 9 || limit - out < 5) return nullptr;
+        out = putSubId(out, n);
+    }
+    return *p == 0 ? out : nullptr;
 }
 }  // namespace
 
 void OidVarbind::Value(const char* text) {
     ForgetText();
-    mContents.clear();
     if (text == nullptr) text = "";
-    const std::size_t textLength = std::strlen(text);
     int count = 0;
-    bool read = false;
-    if (textLength <= kQuickText) {
-        // Each piece of d digits encodes in at most d bytes, so the text's length is room enough.
-        mContents.reserve(textLength + 1);
-        const unsigned char* end = readPlainText(text, mContents.data(), count);
-        if (end != nullptr) {
-            mContents.resize_within_capacity(static_cast<std::size_t>(end - mContents.data()));
-            read = true;
+    // First into the storage at hand, without measuring the text: short identifiers need no
+    // more than the inline room.
+    const unsigned char* end = readPlainText(
+        text, mContents.data(), mContents.data() + mContents.capacity(), count);
+    if (end == nullptr) {
+        const std::size_t textLength = std::strlen(text);
+        if (textLength <= kQuickText) {
+            // Each piece of d digits encodes in at most d bytes (the first two together in at
+            // most 5), so this room is always enough.
+            mContents.clear();
+            mContents.reserve(textLength + 5);
+            end = readPlainText(text, mContents.data(),
+                                mContents.data() + mContents.capacity(), count);
+        }
+        if (end == nullptr) {
+            ReadGeneralText(std::string_view(text, textLength), count);
         }
     }
-    if (!read) {
-        // Any other form reads every piece by the general number rule, and a long text is cut
-        // after its last whole sub-identifier that fits in 65535 bytes.
-        mContents.clear();
-        std::uint32_t first = 0;
-        count = 0;
-        forEachDottedNumber(std::string_view(text, textLength), [&](std::int32_t n) {
-            const auto arc = static_cast<std::uint32_t>(n);
-            if (count == 0) {
-                first = arc;
-            } else {
-                const std::uint32_t subId = count == 1 ? 40u * first + arc : arc;
-                if (mContents.size() + subIdLength(subId) > kMaxContents) return false;
-                unsigned char encoded[5];
-                mContents.append(encoded, putSubId(encoded, subId));
-            }
-            ++count;
-            return true;
-        });
+    if (end != nullptr) {
+        mContents.resize_within_capacity(static_cast<std::size_t>(end - mContents.data()));
     }
     if (count < 2) mContents.clear();  // fewer than two numbers: an empty identifier
     DataLength(static_cast<unsigned short>(mContents.size()));
+}
+
+void OidVarbind::ReadGeneralText(std::string_view text, int& count) {
+    // Every piece is read by the general number rule, and a long text is cut after its last
+    // whole sub-identifier that fits in 65535 bytes.
+    mContents.clear();
+    std::uint32_t first = 0;
+    count = 0;
+    forEachDottedNumber(text, [&](std::int32_t n) {
+        const auto arc = static_cast<std::uint32_t>(n);
+        if (count == 0) {
+            first = arc;
+        } else {
+            const std::uint32_t subId = count == 1 ? 40u * first + arc : arc;
+            if (mContents.size() + subIdLength(subId) > kMaxContents) return false;
+            unsigned char encoded[5];
+            mContents.append(encoded, putSubId(encoded, subId));
+        }
+        ++count;
+        return true;
+    });
 }
 
 std::unique_ptr<OidVarbind> OidVarbind::FromContents(const std::uint8_t* contents,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "values/byte_string.h"
 #include "values/varbind.h"
@@ -36,5 +37,7 @@ class OidVarbind : public Varbind {
     const ByteString& Contents() const { return mContents; }
 
   private:
+    // Reads a text of any form into the contents; `count` receives the count of numbers.
+    void ReadGeneralText(std::string_view text, int& count);
     ByteString mContents;
 };

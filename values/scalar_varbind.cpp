@@ -73,6 +73,19 @@ ScalarVarbind::ScalarVarbind(const unsigned char*& cursor, const unsigned char* 
     if (!Malformed()) mValue = ComputeLongValue(cursor, DataLength());
 }
 
+void ScalarVarbind::Decode(unsigned char*& cursor) {
+    ReadLength(cursor);
+    mValue = ComputeLongValue(cursor, DataLength());
+    ForgetText();
+}
+
+bool ScalarVarbind::Decode(const unsigned char*& cursor, const unsigned char* end) {
+    if (!ReadLength(cursor, end)) return false;
+    mValue = ComputeLongValue(cursor, DataLength());
+    ForgetText();
+    return true;
+}
+
 bool ScalarVarbind::IsUnsigned() const {
     return Type() == tag::kCounter || Type() == tag::kGauge || Type() == tag::kTimeTicks;
 }

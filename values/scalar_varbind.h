@@ -31,6 +31,12 @@ class ScalarVarbind : public Varbind {
     void Build(unsigned char*& cursor) const override;
     const char* Printable() const override;
 
+    // Decodes a received element in place of the value held, the cursor on its length field
+    // (its tag was read), as the decoding constructors do. The bounded form returns false and
+    // leaves the value and the cursor as they were when the element is truncated or malformed.
+    void Decode(unsigned char*& cursor);
+    bool Decode(const unsigned char*& cursor, const unsigned char* end);
+
     // Stores the low 32 bits of `value` and sets the data length to its content size.
     virtual void Value(unsigned long value);
     // The stored 32-bit word.

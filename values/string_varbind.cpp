@@ -27,12 +27,29 @@ bool showsAsText(unsigned char b) {
 StringVarbind::StringVarbind() : Varbind(tag::kOctetString, kTextTypeString) {}
 
 StringVarbind::StringVarbind(const char* text) : Varbind(tag::kOctetString, kTextTypeString) {
+    Value(text);
+}
+
+void StringVarbind::Value(const char* text) {
+    ForgetText();
+    TypeString(kTextTypeString);
+    mHexMark = false;
+    mContents.clear();
     if (text) {
         const std::size_t size = std::min(std::strlen(text), kMaxContents);
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         mContents.assign(bytes, bytes + size);
     }
     DataLength(static_cast<unsigned short>(mContents.size()));
+}
+
+bool StringVarbind::Decode(const unsigned char*& cursor, const unsigned char* end) {
+    if (!ReadLength(cursor, end)) return false;
+    ForgetText();
+    TypeString(kTextTypeString);
+    mHexMark = false;
+    TakeContents(cursor, mContents);
+    return true;
 }
 
 StringVarbind::StringVarbind(const char* hexText, int)

@@ -23,6 +23,12 @@ class StringVarbind : public Varbind {
     void Build(unsigned char*& cursor) const override;
     const char* Printable() const override;
     const char* Value() const { return Printable(); }
+    // Replaces the value with the bytes of the text, as the text constructor makes it.
+    void Value(const char* text);
+    // Decodes a received element in place of the value held, as the bounded decoding
+    // constructor does; false, with the value and the cursor as they were, when the element
+    // is truncated or malformed.
+    bool Decode(const unsigned char*& cursor, const unsigned char* end);
     const ByteString& Contents() const { return mContents; }
 
   private:
