@@ -1,5 +1,6 @@
 #include "values/scalar_varbind.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -9,15 +10,12 @@
 
 namespace {
 
-// Size of the shortest two's-complement form of v (1 to 8 bytes).
+// Size of the shortest two's-complement form of v (1 to 8 bytes): its significant bits (those
+// that differ from the sign), one sign bit, rounded up to whole bytes.
 unsigned short signedContentSize(std::int64_t v) {
-    unsigned short n = 1;
-    while (n < 8) {
-        const std::int64_t limit = std::int64_t{1} << (8 * n - 1);
-        if (v >= -limit && v < limit) break;
-        ++n;
-    }
-    return n;
+    const auto magnitude = static_cast<std::uint64_t>(v ^ (v >> 63));
+    const int bits = 64 - std::countl_zero(magnitude) + 1;
+    return static_cast<unsigned short>((bits + 7) / 8);
 }
 
 // Writes `size` big-endian bytes of v, sign-extended beyond its 64 bits.
@@ -84,10 +82,6 @@ bool ScalarVarbind::Decode(const unsigned char*& cursor, const unsigned char* en
     mValue = ComputeLongValue(cursor, DataLength());
     ForgetText();
     return true;
-}
-
-bool ScalarVarbind::IsUnsigned() const {
-    return Type() == tag::kCounter || Type() == tag::kGauge || Type() == tag::kTimeTicks;
 }
 
 void ScalarVarbind::Value(unsigned long value) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ber/tag_codes.h"
 #include "values/varbind.h"
 
 // Decoding of numeric contents. Each reads `length` bytes at the cursor, big-endian, and moves
@@ -43,6 +44,8 @@ class ScalarVarbind : public Varbind {
     virtual unsigned long Value() const { return mValue; }
 
   private:
-    bool IsUnsigned() const;
+    bool IsUnsigned() const {
+        return Type() == tag::kCounter || Type() == tag::kGauge || Type() == tag::kTimeTicks;
+    }
     std::uint32_t mValue = 0;
 };
