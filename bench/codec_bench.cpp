@@ -102,6 +102,20 @@ void BM_Peer_BuildTrap(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_BuildTrap)->Arg(1)->Arg(10)->Arg(100);
 
+// Like for like: the peer reads each binding name from the same dotted text our library is
+// given, instead of receiving it as a number array.
+void BM_Peer_BuildTrapFromText(benchmark::State& state) {
+    const int bindings = static_cast<int>(state.range(0));
+    std::vector<unsigned char> ours;
+    oursBuildTrap(bindings, ours);
+    if (peer::buildTrapFromText(bindingNames(), bindings) != ours.size()) {
+        state.SkipWithError("the peer library's message differs in size from ours");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(peer::buildTrapFromText(bindingNames(), bindings));
+}
+BENCHMARK(BM_Peer_BuildTrapFromText)->Arg(1)->Arg(10)->Arg(100);
+
 void BM_Peer_DecodeResponse(benchmark::State& state) {
     // The peer's decoder takes a writable buffer but leaves it as it was (checked here), so
     // one buffer serves every iteration and the loop times the decoding alone.
@@ -146,7 +160,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 // `--instructions=WORKLOAD/BINDINGS/COUNT` runs one workload COUNT times outside Google
 // Benchmark and ends; codec_instructions.sh counts the instructions of those calls under
-// callgrind. WORKLOAD is ours_build, ours_decode, peer_build or peer_decode.
+// callgrind. WORKLOAD is ours_build, ours_decode, peer_build, peer_build_text or peer_decode.
 int runForCounting(const std::string& request) {
     const std::size_t a = request.find('/');
     const std::size_t b = request.find('/', a == std::string::npos ? a : a + 1);
@@ -167,6 +181,8 @@ int runForCounting(const std::string& request) {
 #ifdef KESTRUNE_BENCH_PEER
         } else if (workload == "peer_build") {
             sink += peer::buildTrap(bindings);
+        } else if (workload == "peer_build_text") {
+            sink += peer::buildTrapFromText(bindingNames(), bindings);
         } else if (workload == "peer_decode") {
             sink += static_cast<std::size_t>(peer::decode(writable));
 #endif
@@ -193,13 +209,21 @@ int main(int argc, char** argv) {
 #ifdef KESTRUNE_BENCH_PEER
     std::printf("\n%-16s %9s %14s %14s %10s\n", "workload", "bindings", "ours (cpu ns)",
                 "peer (cpu ns)", "peer/ours");
-    for (const char* workload : {"BuildTrap", "DecodeResponse"}) {
+    // The last row compares our build with the peer's reading its names from the same text.
+    struct Row {
+        const char* label;
+        const char* ours;
+        const char* theirs;
+    };
+    for (const Row& row : {Row{"BuildTrap", "BuildTrap", "BuildTrap"},
+                           Row{"DecodeResponse", "DecodeResponse", "DecodeResponse"},
+                           Row{"BuildTrap/text", "BuildTrap", "BuildTrapFromText"}}) {
         for (const char* bindings : {"1", "10", "100"}) {
-            const double* ours = reporter.find(std::string("BM_Ours_") + workload + "/" + bindings);
+            const double* ours = reporter.find(std::string("BM_Ours_") + row.ours + "/" + bindings);
             const double* theirs =
-                reporter.find(std::string("BM_Peer_") + workload + "/" + bindings);
+                reporter.find(std::string("BM_Peer_") + row.theirs + "/" + bindings);
             if (ours == nullptr || theirs == nullptr) continue;
-            std::printf("%-16s %9s %14.0f %14.0f %10.2f\n", workload, bindings, *ours, *theirs,
+            std::printf("%-16s %9s %14.0f %14.0f %10.2f\n", row.label, bindings, *ours, *theirs,
                         *theirs / *ours);
         }
     }

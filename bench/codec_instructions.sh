@@ -42,19 +42,23 @@ has_peer=1
 "$bench" --instructions=peer_build/1/1 >/dev/null 2>&1 || has_peer=0
 
 printf '%-16s %9s %16s %16s %10s\n' workload bindings "ours (Ir/call)" "peer (Ir/call)" peer/ours
-for workload in build decode; do
+# The last rows compare our build with the peer's reading its binding names from the same
+# dotted text our library is given.
+for workload in build decode build_text; do
     case $workload in
-        build) ours_fn='*oursBuildTrap*'; peer_fn='peer::buildTrap*'; label=BuildTrap ;;
-        decode) ours_fn='*oursDecode*'; peer_fn='peer::decode*'; label=DecodeResponse ;;
+        build) ours=ours_build; ours_fn='*oursBuildTrap*'; peer_fn='peer::buildTrap(*'; label=BuildTrap ;;
+        decode) ours=ours_decode; ours_fn='*oursDecode*'; peer_fn='peer::decode*'; label=DecodeResponse ;;
+        build_text) ours=ours_build; ours_fn='*oursBuildTrap*'; peer_fn='peer::buildTrapFromText*'; label=BuildTrap/text ;;
     esac
+    (( has_peer )) || [[ $workload != build_text ]] || continue
     for n in 1 10 100; do
-        ours=$(count_of "ours_$workload" "$n" "$ours_fn")
+        mine=$(count_of "$ours" "$n" "$ours_fn")
         if (( has_peer )); then
             theirs=$(count_of "peer_$workload" "$n" "$peer_fn")
-            ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.2f", a / b }')
+            ratio=$(awk -v a="$theirs" -v b="$mine" 'BEGIN { printf "%.2f", a / b }')
         else
             theirs=-; ratio=-
         fi
-        printf '%-16s %9s %16s %16s %10s\n' "$label" "$n" "$ours" "$theirs" "$ratio"
+        printf '%-16s %9s %16s %16s %10s\n' "$label" "$n" "$mine" "$theirs" "$ratio"
     done
 done

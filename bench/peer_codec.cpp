@@ -31,13 +31,10 @@ Library& library() {
 const oid kSysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
 const oid kSnmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
 const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 32473, 0, 1};
+constexpr char kText[] = "interface eth0 went down";
 
-}  // namespace
-
-// Never inlined (not even by link-time optimisation), so that codec_instructions.sh can count
-// the instructions of exactly one call.
-[[gnu::noinline]] std::size_t buildTrap(int bindings) {
-    Library& lib = library();
+// A trap PDU holding the two standard bindings.
+netsnmp_pdu* newTrap() {
     netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
     pdu->version = SNMP_VERSION_2c;
     pdu->reqid = 1234;
@@ -46,11 +43,11 @@ const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 32473, 0, 1};
                           sizeof ticks);
     snmp_pdu_add_variable(pdu, kSnmpTrapOid, OID_LENGTH(kSnmpTrapOid), ASN_OBJECT_ID, kTrapOid,
                           sizeof kTrapOid);
-    static const char kText[] = "interface eth0 went down";
-    for (int i = 0; i < bindings; ++i) {
-        const oid name[] = {1, 3, 6, 1, 4, 1, 32473, 1, static_cast<oid>(i + 1)};
-        snmp_pdu_add_variable(pdu, name, OID_LENGTH(name), ASN_OCTET_STR, kText, sizeof kText - 1);
-    }
+    return pdu;
+}
+
+// Encodes the message and frees the PDU; returns the encoded size.
+std::size_t encodeAndFree(Library& lib, netsnmp_pdu* pdu) {
     static u_char buffer[1 << 16];
     u_char* out = buffer;
     size_t size = sizeof buffer;
@@ -58,6 +55,33 @@ const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 32473, 0, 1};
     snmp_build(&out, &size, &offset, &lib.session, pdu);
     snmp_free_pdu(pdu);
     return offset;
+}
+
+}  // namespace
+
+// Never inlined (not even by link-time optimisation), so that codec_instructions.sh can count
+// the instructions of exactly one call.
+[[gnu::noinline]] std::size_t buildTrap(int bindings) {
+    Library& lib = library();
+    netsnmp_pdu* pdu = newTrap();
+    for (int i = 0; i < bindings; ++i) {
+        const oid name[] = {1, 3, 6, 1, 4, 1, 32473, 1, static_cast<oid>(i + 1)};
+        snmp_pdu_add_variable(pdu, name, OID_LENGTH(name), ASN_OCTET_STR, kText, sizeof kText - 1);
+    }
+    return encodeAndFree(lib, pdu);
+}
+
+[[gnu::noinline]] std::size_t buildTrapFromText(const std::vector<std::string>& names,
+                                                int bindings) {
+    Library& lib = library();
+    netsnmp_pdu* pdu = newTrap();
+    for (int i = 0; i < bindings; ++i) {
+        oid name[MAX_OID_LEN];
+        size_t length = MAX_OID_LEN;
+        if (!read_objid(names[static_cast<std::size_t>(i)].c_str(), name, &length)) length = 0;
+        snmp_pdu_add_variable(pdu, name, length, ASN_OCTET_STR, kText, sizeof kText - 1);
+    }
+    return encodeAndFree(lib, pdu);
 }
 
 [[gnu::noinline]] int decode(std::vector<unsigned char>& datagram) {
