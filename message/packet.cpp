@@ -52,7 +52,12 @@ int Packet::Version() const {
     return static_cast<int>(mVersion->Value());
 }
 void Packet::Version(int version) {
-    mVersion = std::make_unique<IntVarbind>(version);
+    // Nothing outside the message holds its version value, so it takes the number in place.
+    if (mVersion) {
+        mVersion->Value(static_cast<unsigned long>(version));
+    } else {
+        mVersion = std::make_unique<IntVarbind>(version);
+    }
 }
 void Packet::Version(IntVarbind* version) {
     mVersion.reset(version);
