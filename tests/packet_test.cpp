@@ -336,6 +336,25 @@ TEST(Packet, SettersTakeOverTheirObjectsAndAcceptNull) {
               hex::Canonical("30 0D A0 0B 02 01 03 02 01 00 02 01 00 30 00"));
 }
 
+// Text setters after object setters: a hex-made community becomes text again, a version
+// comes back after a null one, and the encoding follows each change.
+TEST(Packet, TextAndNumberSettersReplaceWhatTheObjectSettersGave) {
+    Packet packet;
+    packet.Community(new StringVarbind("0xFF00", 1));
+    EXPECT_STREQ(packet.Community(), "ff00");
+    packet.Community("abc");
+    EXPECT_STREQ(packet.Community(), "abc");
+    packet.Community(static_cast<StringVarbind*>(nullptr));
+    packet.Community("x");
+    EXPECT_STREQ(packet.Community(), "x");
+    packet.Version(static_cast<IntVarbind*>(nullptr));
+    packet.Version(-1);
+    EXPECT_EQ(packet.Version(), -1);
+    packet.Version(300);
+    EXPECT_EQ(packet.Version(), 300);
+    EXPECT_EQ(hex::Format(EncodePacket(packet)), hex::Canonical("30 07 02 02 01 2C 04 01 78"));
+}
+
 TEST(Packet, MessageWithoutPduIsItsHeaderVersionAndCommunity) {
     Packet packet;
     packet.Version(1);
