@@ -112,7 +112,8 @@ void BM_Peer_BuildTrapFromText(benchmark::State& state) {
         state.SkipWithError("the peer library's message differs in size from ours");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(peer::buildTrapFromText(bindingNames(), bindings));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer::buildTrapFromText(bindingNames(), bindings));
 }
 BENCHMARK(BM_Peer_BuildTrapFromText)->Arg(1)->Arg(10)->Arg(100);
 

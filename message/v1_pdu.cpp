@@ -5,8 +5,7 @@
 #include "ber/tag_codes.h"
 #include "message/field_parsing.h"
 
-V1Pdu::V1Pdu(unsigned char type)
-    : mRequestId(static_cast<int>(std::time(nullptr))), mType(type) {}
+V1Pdu::V1Pdu(unsigned char type) : mRequestId(static_cast<int>(std::time(nullptr))), mType(type) {}
 
 int V1Pdu::RequestId() const {
     return static_cast<int>(mRequestId.Value());

@@ -236,6 +236,9 @@ TEST(OidVarbind, EveryWayOfWritingTheSameNumbersGivesTheSameContents) {
             if (i == 0) first = arc %= 3;
             // Under a first arc of 0 or 1 the second stays below 40, or it would print as 2.x.
             if (i == 1 && (first < 2 || random() % 2)) arc %= 40;
+            // Every fourth text lies under 1.3.6.1, the most common start.
+            constexpr std::uint32_t kInternet[] = {1, 3, 6, 1};
+            if (round % 4 == 0 && i < 4) arc = kInternet[i];
             const std::string digits = std::to_string(arc);
             if (i > 0) {
                 plain += '.';
@@ -249,6 +252,12 @@ TEST(OidVarbind, EveryWayOfWritingTheSameNumbersGivesTheSameContents) {
         const OidVarbind a(plain.c_str());
         const OidVarbind b(general.c_str());
         EXPECT_EQ(hex::Format(hex::Encode(a)), hex::Format(hex::Encode(b)));
+        // Empty pieces, anywhere, change nothing.
+        std::string dotted;
+        for (const char c : plain)
+            dotted += c == '.' && random() % 3 == 0 ? std::string("..") : std::string(1, c);
+        const OidVarbind c(("." + dotted + ".").c_str());
+        EXPECT_EQ(hex::Format(hex::Encode(a)), hex::Format(hex::Encode(c)));
         if (count >= 2) {
             EXPECT_STREQ(a.Printable(), plain.c_str());
         } else {

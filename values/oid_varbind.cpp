@@ -129,8 +129,8 @@ void OidVarbind::Value(const char* text) {
     int count = 0;
     // First into the storage at hand, without measuring the text: short identifiers need no
     // more than the inline room.
-    const unsigned char* end = readPlainText(
-        text, mContents.data(), mContents.data() + mContents.capacity(), count);
+    const unsigned char* end =
+        readPlainText(text, mContents.data(), mContents.data() + mContents.capacity(), count);
     if (end == nullptr) {
         const std::size_t textLength = std::strlen(text);
         if (textLength <= kQuickText) {
@@ -138,8 +138,8 @@ void OidVarbind::Value(const char* text) {
             // most 5), so this room is always enough.
             mContents.clear();
             mContents.reserve(textLength + 5);
-            end = readPlainText(text, mContents.data(),
-                                mContents.data() + mContents.capacity(), count);
+            end = readPlainText(text, mContents.data(), mContents.data() + mContents.capacity(),
+                                count);
         }
         if (end == nullptr) {
             ReadGeneralText(std::string_view(text, textLength), count);
