@@ -52,25 +52,31 @@ inline unsigned char* putSubId(unsigned char* out, std::uint32_t v) {
     return out;
 }
 
+// Reads the run of digits starting at p, whose first digit the caller has seen, into `n`.
+// Returns the end of the run, or null for a run of ten digits or more, which the general rule
+// may read differently.
+inline const char* readDigits(const char* p, std::uint32_t& n) {
+    const char* const start = p;
+    std::uint32_t v = static_cast<unsigned char>(*p) - 48u;
+    std::uint32_t d = 0;
+    // Unsigned arithmetic: a number too long to be read here wraps harmlessly and is refused.
+    while ((d = static_cast<unsigned char>(*++p) - 48u) <= 9) v = v * 10 + d;
+    if (p - start > 9) return nullptr;
+    n = v;
+    return p;
+}
+
 // Reads the next number of a plain text: skips dots, then reads one to nine digits followed
 // by a dot or the end of the text. Returns 1 with the number in `v`, 0 at the end of the text,
-// and -1 for any other form (another character, or a number of ten digits or more, which the
-// general rule may read differently).
+// and -1 for any other form.
 inline int nextPlainNumber(const char*& p, std::uint32_t& v) {
     unsigned int c = static_cast<unsigned char>(*p);
     while (c == '.') c = static_cast<unsigned char>(*++p);
     if (c == 0) return 0;
-    const char* const start = p;
-    std::uint32_t n = 0;
-    // Unsigned arithmetic: a number too long to be read here wraps harmlessly and is refused.
-    for (std::uint32_t d = c - '0'; d <= 9; d = static_cast<unsigned char>(*++p) - 48u) {
-        n = n * 10 + d;
-    }
-    const auto digits = p - start;
-    if (digits == 0 || digits > 9) return -1;
-    c = static_cast<unsigned char>(*p);
-    if (c != '.' && c != 0) return -1;
-    v = n;
+    if (c - 48u > 9) return -1;
+    const char* const end = readDigits(p, v);
+    if (end == nullptr || (*end != '.' && *end != 0)) return -1;
+    p = end;
     return 1;
 }
 
@@ -107,17 +113,13 @@ const unsigned char* readPlainText(const char* p, unsigned char* out, const unsi
     // Every later piece: a dot, then digits up to the next dot or the end of the text. The
     // count of numbers is only needed up to two, so it is not kept from here on.
     while (*p == '.') {
-        std::uint32_t d = static_cast<unsigned char>(*++p) - 48u;
-        if (d > 9) {
+        if (static_cast<unsigned char>(*++p) - 48u > 9) {
             if (*p == '.' || *p == 0) continue;  // an empty piece
             return nullptr;
         }
-        const char* const start = p;
-        std::uint32_t n = d;
-        // Unsigned arithmetic: a number too long to be read here wraps harmlessly and is refused.
-        while ((d = static_cast<unsigned char>(*++p) - 48u) <= 9) n = n * 10 + d;
-        if (p - start > 9 || limit - out < 5) return nullptr;
-        out = putSubId(out, n);
+        p = readDigits(p, v);
+        if (p == nullptr || limit - out < 5) return nullptr;
+        out = putSubId(out, v);
     }
     return *p == 0 ? out : nullptr;
 }
