@@ -30,10 +30,14 @@ StringVarbind::StringVarbind(const char* text) : Varbind(tag::kOctetString, kTex
     Value(text);
 }
 
-void StringVarbind::Value(const char* text) {
+void StringVarbind::BecomeText() {
     ForgetText();
     TypeString(kTextTypeString);
     mHexMark = false;
+}
+
+void StringVarbind::Value(const char* text) {
+    BecomeText();
     mContents.clear();
     if (text) {
         const std::size_t size = std::min(std::strlen(text), kMaxContents);
@@ -45,9 +49,7 @@ void StringVarbind::Value(const char* text) {
 
 bool StringVarbind::Decode(const unsigned char*& cursor, const unsigned char* end) {
     if (!ReadLength(cursor, end)) return false;
-    ForgetText();
-    TypeString(kTextTypeString);
-    mHexMark = false;
+    BecomeText();
     TakeContents(cursor, mContents);
     return true;
 }

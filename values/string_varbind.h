@@ -32,6 +32,9 @@ class StringVarbind : public Varbind {
     const ByteString& Contents() const { return mContents; }
 
   private:
+    // Makes the value a text-made one again before it takes new contents: type string
+    // "String", no hex mark, no kept text.
+    void BecomeText();
     mutable bool mHexMark = false;
     ByteString mContents;
 };
