@@ -16,6 +16,8 @@
 
 #ifdef KESTRUNE_BENCH_PEER
 #include "peer_codec.h"
+
+using namespace kestrune;
 #endif
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kestrune {
+
 // ---- Encoding
 
 void encodeSubId(unsigned char*& cursor, std::uint32_t v) {
@@ -80,3 +82,5 @@ bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* sub
     }
     return false;
 }
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kestrune {
+
 // The smallest units of BER: the definite-form length field, the tag byte, the base-128
 // sub-identifier of an OBJECT IDENTIFIER and the combined first sub-identifier.
 //
@@ -95,3 +97,5 @@ inline bool decodeTag(const unsigned char*& cursor, const unsigned char* end, lo
 }
 // Fails when the last byte before `end` still has its continuation bit set.
 bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId);
+
+}  // namespace kestrune

@@ -17,6 +17,8 @@
 #include "values/string_varbind.h"
 #include "values/timetick_varbind.h"
 
+namespace kestrune {
+
 namespace {
 
 // Decodes one binding element whose tag was read; every unknown tag is kept as Opaque.
@@ -122,3 +124,5 @@ Packet* SnmpParser::packet() {
     mOwnsPacket = false;
     return mPacket;
 }
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace kestrune {
+
 class Packet;
 
 // Decodes one received datagram into a new Packet, in the constructor, looking only at the
@@ -25,3 +27,5 @@ class SnmpParser {
     bool mOwnsPacket = true;
     Packet* mPacket = nullptr;
 };
+
+}  // namespace kestrune

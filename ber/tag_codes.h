@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kestrune {
+
 // The one table of BER tag codes the library writes and reads. Every tag is a single byte:
 // class in bits 7 and 6, the constructed flag in bit 5, the number in bits 4 to 0.
 namespace tag {
@@ -24,3 +26,5 @@ inline constexpr unsigned char kGetBulkRequest = 0xA5;  // no PDU class; never c
 inline constexpr unsigned char kInformRequest = 0xA6;
 inline constexpr unsigned char kV2Trap = 0xA7;
 }  // namespace tag
+
+}  // namespace kestrune

@@ -16,6 +16,8 @@
 #include "tool/send.h"
 #include "tool/settings.h"
 
+using namespace kestrune;
+
 namespace {
 
 // The options file lives in memory; FileOpts opens it by path like any other file.

@@ -27,6 +27,8 @@
 #include "message/packet.h"
 #include "message/v1_trap_pdu.h"
 
+using namespace kestrune;
+
 namespace {
 
 void Check(bool condition) {

@@ -4,6 +4,8 @@
 
 #include "ber/ber_primitives.h"
 
+namespace kestrune {
+
 // One step of field parsing, for a PDU's fields and a message's version and community: read
 // a tag; when it is the expected one, decode the field's value in place of the one held.
 // Another tag leaves the field as it was, with only the tag byte passed.
@@ -44,3 +46,5 @@ bool parseField(const unsigned char*& cursor, const unsigned char* end, long exp
     if (!decodeTag(cursor, end, &tag)) return false;
     return tag != expectedTag || field.Decode(cursor, end);
 }
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "values/builder.h"
 
+namespace kestrune {
+
 // Abstract base of a message: a creation time and a peer address, plus the flat interface of
 // getters that every message kind answers.
 class GenericPacket : public Builder {
@@ -41,3 +43,5 @@ class GenericPacket : public Builder {
     long mTimeStamp;
     unsigned long mPeerAddress = 0;
 };
+
+}  // namespace kestrune

@@ -12,6 +12,8 @@
 #include "values/oid_varbind.h"
 #include "values/timetick_varbind.h"
 
+namespace kestrune {
+
 const char* const gVersionNumber = "2.95.07";
 
 namespace {
@@ -266,3 +268,5 @@ void Packet::Build(unsigned char*& start) const {
         if (mList) mList->Build(cursor, listContent);
     }
 }
+
+}  // namespace kestrune

@@ -9,6 +9,8 @@
 #include "values/int_varbind.h"
 #include "values/string_varbind.h"
 
+namespace kestrune {
+
 // Version text of the message library.
 extern const char* const gVersionNumber;
 
@@ -104,3 +106,5 @@ class Packet : public GenericPacket {
     std::unique_ptr<Pdu> mPdu;
     std::unique_ptr<VarbindList> mList;
 };
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "values/builder.h"
 
+namespace kestrune {
+
 // The protocol data unit: the fields between the PDU's length field and its variable-bindings
 // SEQUENCE. The PDU tag, its length field and the bindings are written and read by the message
 // and the decoder. Fields a PDU kind lacks answer neutral values (0 or null) and their setters
@@ -42,3 +44,5 @@ class Pdu : public Builder {
     Pdu(const Pdu&) = delete;
     Pdu& operator=(const Pdu&) = delete;
 };
+
+}  // namespace kestrune

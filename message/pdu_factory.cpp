@@ -5,6 +5,8 @@
 #include "message/v1_trap_pdu.h"
 #include "message/v2_notification.h"
 
+namespace kestrune {
+
 std::unique_ptr<Pdu> makePdu(unsigned int typeCode) {
     switch (typeCode) {
         case tag::kGetRequest:
@@ -25,3 +27,5 @@ std::unique_ptr<Pdu> makePdu(unsigned int typeCode) {
             return nullptr;
     }
 }
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 #include "ber/tag_codes.h"
 #include "message/field_parsing.h"
 
+namespace kestrune {
+
 V1Pdu::V1Pdu(unsigned char type) : mRequestId(static_cast<int>(std::time(nullptr))), mType(type) {}
 
 int V1Pdu::RequestId() const {
@@ -57,3 +59,5 @@ V1GetPdu::V1GetPdu() : V1Pdu(tag::kGetRequest) {}
 V1GetNextPdu::V1GetNextPdu() : V1Pdu(tag::kGetNextRequest) {}
 V1ResponsePdu::V1ResponsePdu() : V1Pdu(tag::kGetResponse) {}
 V1SetPdu::V1SetPdu() : V1Pdu(tag::kSetRequest) {}
+
+}  // namespace kestrune

@@ -3,6 +3,8 @@
 #include "message/pdu.h"
 #include "values/int_varbind.h"
 
+namespace kestrune {
+
 // The request-style PDU: request-id, error-status and error-index, three INTEGERs.
 class V1Pdu : public Pdu {
   public:
@@ -55,3 +57,5 @@ class V1SetPdu : public V1Pdu {
   public:
     V1SetPdu();
 };
+
+}  // namespace kestrune

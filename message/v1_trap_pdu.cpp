@@ -3,6 +3,8 @@
 #include "ber/tag_codes.h"
 #include "message/field_parsing.h"
 
+namespace kestrune {
+
 int V1TrapPdu::GenericTrapType() const {
     return mGenericTrap ? static_cast<int>(mGenericTrap->Value()) : 0;
 }
@@ -63,3 +65,5 @@ bool V1TrapPdu::Parse(const unsigned char*& cursor, const unsigned char* end) {
            parseField(cursor, end, tag::kInteger, mSpecificTrap) &&
            parseField(cursor, end, tag::kTimeTicks, mTimeStamp);
 }
+
+}  // namespace kestrune

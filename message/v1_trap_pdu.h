@@ -8,6 +8,8 @@
 #include "values/oid_varbind.h"
 #include "values/timetick_varbind.h"
 
+namespace kestrune {
+
 // The SNMPv1 Trap PDU. Every field starts unset; unset fields answer 0 or null and are not
 // encoded. Fields are written in the order enterprise, agent-addr, generic-trap,
 // specific-trap, time-stamp.
@@ -40,3 +42,5 @@ class V1TrapPdu : public Pdu {
     std::unique_ptr<OidVarbind> mEnterprise;
     std::unique_ptr<IpAddrVarbind> mAgentAddr;
 };
+
+}  // namespace kestrune

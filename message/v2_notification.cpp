@@ -4,6 +4,8 @@
 
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 V2Notification::V2Notification(unsigned char type) : V1Pdu(type) {}
 
 const char* V2Notification::SenderIP() const {
@@ -22,3 +24,5 @@ void V2Notification::SenderIP(const sockaddr_in* address) {
 
 InformPdu::InformPdu() : V2Notification(tag::kInformRequest) {}
 V2TrapPdu::V2TrapPdu() : V2Notification(tag::kV2Trap) {}
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 
 #include "message/v1_pdu.h"
 
+namespace kestrune {
+
 // The SNMPv2 notifications: request-style fields plus a sender address that is not encoded.
 // The address starts as 255.255.255.255 and is set only from a socket address.
 class V2Notification : public V1Pdu {
@@ -33,3 +35,5 @@ class V2TrapPdu : public V2Notification {
   public:
     V2TrapPdu();
 };
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 VarbindList::VarbindList(VbPair* first) : mHead(first), mTail(LastOf(first)) {}
 
 VarbindList::~VarbindList() {
@@ -61,3 +63,5 @@ void VarbindList::Build(unsigned char*& cursor, unsigned int contentLength) cons
     encodeLength(cursor, contentLength);
     for (const VbPair* pair = mHead; pair != nullptr; pair = pair->mNext) pair->Build(cursor);
 }
+
+}  // namespace kestrune

@@ -3,6 +3,8 @@
 #include "message/vb_pair.h"
 #include "values/builder.h"
 
+namespace kestrune {
+
 // The variable-bindings SEQUENCE: an ordered, singly linked chain of pairs that the list owns.
 // Appending does not walk the list: the list remembers its last pair.
 class VarbindList : public Builder {
@@ -37,3 +39,5 @@ class VarbindList : public Builder {
     VbPair* mHead = nullptr;
     VbPair* mTail = nullptr;
 };
+
+}  // namespace kestrune

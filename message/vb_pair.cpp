@@ -3,11 +3,13 @@
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 VbPair::VbPair() = default;
 
-VbPair::VbPair(::OidVarbind* name, Varbind* value) : mName(name), mValue(value) {}
+VbPair::VbPair(kestrune::OidVarbind* name, Varbind* value) : mName(name), mValue(value) {}
 
-void VbPair::OIDVarbind(::OidVarbind* name) {
+void VbPair::OIDVarbind(kestrune::OidVarbind* name) {
     mName.reset(name);
 }
 
@@ -26,3 +28,5 @@ void VbPair::Build(unsigned char*& cursor) const {
         *cursor++ = 0x00;
     }
 }
+
+}  // namespace kestrune

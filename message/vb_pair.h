@@ -7,6 +7,8 @@
 #include "values/oid_varbind.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 class VarbindList;
 
 // One variable binding: an object name and a value, each owned and each possibly absent.
@@ -48,7 +50,9 @@ class VbPair : public Builder {
 
   private:
     friend class VarbindList;
-    std::unique_ptr<::OidVarbind> mName;
+    std::unique_ptr<kestrune::OidVarbind> mName;
     std::unique_ptr<Varbind> mValue;
     VbPair* mNext = nullptr;  // not owned
 };
+
+}  // namespace kestrune

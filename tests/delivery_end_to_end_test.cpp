@@ -21,6 +21,8 @@
 #include "message/packet.h"
 #include "udp_test_peer.h"
 
+using namespace kestrune;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -20,6 +20,8 @@
 #include "transport/udp_client.h"
 #include "udp_test_peer.h"
 
+using namespace kestrune;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -14,6 +14,8 @@
 #include "values/opaque_varbind.h"
 #include "values/string_varbind.h"
 
+using namespace kestrune;
+
 namespace {
 
 using hex::Bytes;

@@ -13,6 +13,8 @@
 
 #include "hex_helpers.h"
 
+using namespace kestrune;
+
 namespace {
 
 using hex::Bytes;

@@ -19,6 +19,8 @@
 #include "values/string_varbind.h"
 #include "values/timetick_varbind.h"
 
+using namespace kestrune;
+
 namespace {
 
 using hex::Bytes;

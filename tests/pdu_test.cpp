@@ -17,6 +17,8 @@
 #include "message/v1_trap_pdu.h"
 #include "message/v2_notification.h"
 
+using namespace kestrune;
+
 namespace {
 
 using hex::Bytes;

@@ -9,6 +9,7 @@
 
 #include "tool_runner.h"
 
+
 namespace {
 
 using tool_test::Binding;

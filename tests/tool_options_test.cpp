@@ -10,6 +10,8 @@
 #include "tool_runner.h"
 #include "udp_test_peer.h"
 
+using namespace kestrune;
+
 namespace {
 
 using tool_test::Binding;

@@ -14,6 +14,7 @@
 #include "tool/sys_uptime.h"
 #include "tool_runner.h"
 
+
 namespace {
 
 using tool_test::RunTool;

@@ -13,6 +13,8 @@
 #include "transport/udp.h"
 #include "udp_test_peer.h"
 
+using namespace kestrune;
+
 namespace {
 
 using namespace std::chrono_literals;

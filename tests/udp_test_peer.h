@@ -86,7 +86,7 @@ class Peer {
 };
 
 // The complete encoding of a message.
-inline Bytes Encode(const Packet& packet) {
+inline Bytes Encode(const kestrune::Packet& packet) {
     Bytes bytes(packet.TotalLength());
     unsigned char* cursor = bytes.data();
     packet.Build(cursor);
@@ -95,7 +95,7 @@ inline Bytes Encode(const Packet& packet) {
 
 // An SNMPv2c message of PDU type `type` (0xA2 GetResponse by default) with `requestId`.
 inline Bytes Reply(int requestId, unsigned int type = 0xA2, const char* community = "public") {
-    Packet reply(type, 1);
+    kestrune::Packet reply(type, 1);
     reply.Community(community);
     reply.RequestId(requestId);
     return Encode(reply);

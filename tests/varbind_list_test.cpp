@@ -18,6 +18,8 @@
 #include "values/opaque_varbind.h"
 #include "values/timetick_varbind.h"
 
+using namespace kestrune;
+
 namespace {
 
 using hex::Bytes;

@@ -7,6 +7,8 @@
 #include "tool/settings.h"
 #include "transport/udp_client.h"
 
+using namespace kestrune;
+
 namespace {
 
 constexpr unsigned char kGetResponse = 0xA2;

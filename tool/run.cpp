@@ -18,6 +18,8 @@
 #include "tool/snmp_exception.h"
 #include "tool/sys_uptime.h"
 
+using namespace kestrune;
+
 namespace {
 
 constexpr const char* kFallbackSenderIp = "240.30.20.10";

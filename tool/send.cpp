@@ -8,6 +8,8 @@
 #include "tool/delivery.h"
 #include "tool/settings.h"
 
+using namespace kestrune;
+
 namespace {
 
 const char* OrEmpty(const char* text) {

@@ -5,6 +5,8 @@
 
 #include "tool/log_file.h"
 
+using namespace kestrune;
+
 namespace {
 
 constexpr const char* kDefaultCommunity = "public";

@@ -30,7 +30,7 @@ extern bool gDoLogging;           // true once a log file name was given; gates 
 extern const char* const gProgramVersion;  // "Version 2.8"
 
 // The one message of the run. Options append bindings to it; start-up fills the rest.
-extern Packet gPacket;
+extern kestrune::Packet gPacket;
 
 // Points `setting`, one of the five text settings above, at a private copy of `text` (null
 // makes the setting null). Any other variable is left unchanged.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+
 std::uint32_t LinuxSysUpTime::SysUpTime(const char* path) const {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;

@@ -13,6 +13,8 @@
 #include "ber/snmp_parser.h"
 #include "message/packet.h"
 
+namespace kestrune {
+
 namespace {
 
 constexpr unsigned int kDefaultReadBufferSize = 4096;
@@ -148,3 +150,5 @@ Packet* Udp::Receive(int) {
                       static_cast<unsigned int>(mReceivedLength));
     return parser.packet();
 }
+
+}  // namespace kestrune

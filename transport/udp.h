@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace kestrune {
+
 class Packet;
 
 // One IPv4 datagram socket with a read buffer, a receive timeout and the last system error.
@@ -85,3 +87,5 @@ class Udp {
     // True once a client's host is resolved and its socket bound. Only UdpClient sets it.
     bool mReady = false;
 };
+
+}  // namespace kestrune

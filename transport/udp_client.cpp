@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <memory>
 
+namespace kestrune {
+
 namespace {
 
 constexpr unsigned int kClientTimeout = 5;
@@ -100,3 +102,5 @@ char* UdpClient::Receive() {
     if (!mReady) return nullptr;
     return Udp::Receive(nullptr, nullptr);
 }
+
+}  // namespace kestrune

@@ -4,6 +4,8 @@
 
 #include "transport/udp.h"
 
+namespace kestrune {
+
 class Packet;
 
 // A Udp endpoint tied to one destination host and port. It resolves the host (IPv4 only),
@@ -41,3 +43,5 @@ class UdpClient : public Udp {
     std::string mHost;
     bool mBound = false;
 };
+
+}  // namespace kestrune

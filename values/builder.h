@@ -4,6 +4,8 @@
 
 #include "values/object_cache.h"
 
+namespace kestrune {
+
 // Base of every encodable object: values, bindings, PDUs and the message.
 class Builder {
   public:
@@ -19,3 +21,5 @@ class Builder {
         object_cache::release(block, size);
     }
 };
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrune {
+
 // The contents of a value: at most 65535 bytes, held inline up to kInline bytes so that the
 // common short identifiers and strings need no allocation of their own.
 class ByteString {
@@ -87,3 +89,5 @@ class ByteString {
     std::size_t mSize = 0;
     std::uint8_t mInline[kInline];  // only the first mSize bytes are ever read
 };
+
+}  // namespace kestrune

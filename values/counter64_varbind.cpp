@@ -4,6 +4,8 @@
 
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 namespace {
 constexpr const char* kTypeString = "Counter64";
 }
@@ -34,3 +36,5 @@ void Counter64Varbind::Build(unsigned char*& cursor) const {
     *cursor++ = tag::kCounter64;
     Scalar64Varbind::Build(cursor);
 }
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "values/scalar64_varbind.h"
 
+namespace kestrune {
+
 // The Counter64 value. It holds a magnitude: a negative number is stored negated, and the
 // contents are those of a non-negative number (128 is 00 80; 2^64 - 1 is 00 FF .. FF).
 class Counter64Varbind : public Scalar64Varbind {
@@ -16,3 +18,5 @@ class Counter64Varbind : public Scalar64Varbind {
   protected:
     unsigned short ContentSize() const override;
 };
+
+}  // namespace kestrune

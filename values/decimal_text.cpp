@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace kestrune {
+
 std::int32_t readInt32(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -27,3 +29,5 @@ std::int32_t readInt32(std::string_view text) {
     }
     return static_cast<std::int32_t>(value);
 }
+
+}  // namespace kestrune

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kestrune {
+
 // Reads a decimal number the way the standard strtol conversion does in base 10, for a signed
 // 32-bit result: leading white space, an optional sign, then digits up to the first other
 // character. Text without digits gives 0; a value outside the signed 32-bit range gives the
@@ -22,3 +24,5 @@ void forEachDottedNumber(std::string_view text, Piece piece) {
         start = dot + 1;
     }
 }
+
+}  // namespace kestrune

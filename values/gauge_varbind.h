@@ -3,6 +3,8 @@
 #include "ber/tag_codes.h"
 #include "values/tagged_scalar.h"
 
+namespace kestrune {
+
 inline constexpr char kGaugeVarbindTypeString[] = "Gauge";
 
 // The Gauge value.
@@ -10,3 +12,5 @@ class GaugeVarbind : public TaggedScalar<tag::kGauge, kGaugeVarbindTypeString, u
   public:
     using TaggedScalar::TaggedScalar;
 };
+
+}  // namespace kestrune

@@ -3,6 +3,8 @@
 #include "ber/tag_codes.h"
 #include "values/tagged_scalar.h"
 
+namespace kestrune {
+
 inline constexpr char kIntVarbindTypeString[] = "Integer";
 
 // The INTEGER value.
@@ -10,3 +12,5 @@ class IntVarbind : public TaggedScalar<tag::kInteger, kIntVarbindTypeString, int
   public:
     using TaggedScalar::TaggedScalar;
 };
+
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include "ber/tag_codes.h"
 #include "values/decimal_text.h"
 
+namespace kestrune {
+
 namespace {
 constexpr const char* kTypeString = "IpAddress";
 }
@@ -53,3 +55,5 @@ const char* IpAddrVarbind::Printable() const {
     }
     return KeepText(std::move(text));
 }
+
+}  // namespace kestrune

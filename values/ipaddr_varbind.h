@@ -5,6 +5,8 @@
 #include "values/byte_string.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // The IpAddress value: four bytes when made from dotted text, whatever arrived when decoded.
 class IpAddrVarbind : public Varbind {
   public:
@@ -27,3 +29,5 @@ class IpAddrVarbind : public Varbind {
   private:
     ByteString mContents;
 };
+
+}  // namespace kestrune

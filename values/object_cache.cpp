@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace kestrune {
+
 namespace object_cache {
 namespace {
 
@@ -35,3 +37,5 @@ void releaseUncached(void* block) noexcept {
 }
 
 }  // namespace object_cache
+
+}  // namespace kestrune

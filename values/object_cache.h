@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace kestrune {
+
 // Allocation of the library's small objects (values, bindings, PDUs, messages). A message is
 // a tree of many small heap objects; freed blocks are kept per size class and per thread and
 // handed out again, so building and decoding messages in a loop stops paying the general
@@ -77,3 +79,5 @@ inline void release(void* block, std::size_t size) noexcept {
 }
 
 }  // namespace object_cache
+
+}  // namespace kestrune

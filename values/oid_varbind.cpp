@@ -11,6 +11,8 @@
 #include "ber/tag_codes.h"
 #include "values/decimal_text.h"
 
+namespace kestrune {
+
 namespace {
 constexpr const char* kTypeString = "OID";
 constexpr std::size_t kMaxContents = 0xFFFF;
@@ -207,3 +209,5 @@ const char* OidVarbind::Printable() const {
     }
     return KeepText(std::move(text));
 }
+
+}  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "values/byte_string.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // The OBJECT IDENTIFIER value, made from and shown as dotted text ("1.3.6.1.2.1.1.3.0").
 //
 // Text is cut at every '.', empty pieces skipped; each piece reads as a signed 32-bit decimal
@@ -41,3 +43,5 @@ class OidVarbind : public Varbind {
     void ReadGeneralText(std::string_view text, int& count);
     ByteString mContents;
 };
+
+}  // namespace kestrune

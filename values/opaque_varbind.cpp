@@ -5,6 +5,8 @@
 
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 namespace {
 constexpr const char* kTypeString = "Opaque";
 constexpr std::size_t kMaxContents = 0xFFFF;
@@ -113,3 +115,5 @@ const char* OpaqueVarbind::Printable() const {
     }
     return KeepText(std::move(text));
 }
+
+}  // namespace kestrune

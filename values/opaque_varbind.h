@@ -5,6 +5,8 @@
 #include "values/byte_string.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // The Opaque value: bytes kept as they are. The decoder makes one for every value tag it does
 // not know; such a value reports tag 0x44 and is written back with it. The numeric
 // constructors and setters hold the number in network byte order at its type's width: 1 byte
@@ -49,3 +51,5 @@ class OpaqueVarbind : public Varbind {
     void AssignBigEndian(std::uint32_t v, unsigned int width);
     ByteString mContents;
 };
+
+}  // namespace kestrune

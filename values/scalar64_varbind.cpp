@@ -7,6 +7,8 @@
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 long long Compute64Value(const unsigned char*& cursor, unsigned int length) {
     std::uint64_t value = 0;
     for (unsigned int i = 0; i < length; ++i) value = (value << 8) | cursor[i];
@@ -71,3 +73,5 @@ const char* Scalar64Varbind::Printable() const {
     const auto result = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(mValue));
     return KeepText(std::string(text, result.ptr));
 }
+
+}  // namespace kestrune

@@ -4,6 +4,8 @@
 
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // Reads `length` big-endian bytes at the cursor, keeping the low 64 bits, without sign
 // extension (46 01 FF gives 255); zero-length contents give 0 without reading.
 long long Compute64Value(unsigned char*& cursor, unsigned int length);
@@ -33,3 +35,5 @@ class Scalar64Varbind : public Varbind {
   private:
     long long mValue = 0;
 };
+
+}  // namespace kestrune

@@ -8,6 +8,8 @@
 #include "ber/ber_primitives.h"
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 namespace {
 
 // Size of the shortest two's-complement form of v (1 to 8 bytes): its significant bits (those
@@ -109,3 +111,5 @@ const char* ScalarVarbind::Printable() const {
                      : std::to_chars(text, text + sizeof text, static_cast<std::int32_t>(mValue));
     return KeepText(std::string(text, result.ptr));
 }
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 #include "ber/tag_codes.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // Decoding of numeric contents. Each reads `length` bytes at the cursor, big-endian, and moves
 // the cursor past them; zero-length contents give 0 without reading.
 // ComputeLongValue keeps the low 32 bits and sign-extends contents of 1 to 3 bytes whose first
@@ -49,3 +51,5 @@ class ScalarVarbind : public Varbind {
     }
     std::uint32_t mValue = 0;
 };
+
+}  // namespace kestrune

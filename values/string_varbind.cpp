@@ -7,6 +7,8 @@
 
 #include "ber/tag_codes.h"
 
+namespace kestrune {
+
 namespace {
 constexpr const char* kTextTypeString = "String";
 constexpr const char* kHexTypeString = "OctetString";
@@ -108,3 +110,5 @@ const char* StringVarbind::Printable() const {
     }
     return KeepText(std::move(text));
 }
+
+}  // namespace kestrune

@@ -5,6 +5,8 @@
 #include "values/byte_string.h"
 #include "values/varbind.h"
 
+namespace kestrune {
+
 // The OCTET STRING value. It shows as text unless a byte other than a printable character,
 // CR, LF or tab appears (a single NUL as the last byte still shows as text), or it was made
 // from hex text: then as two lower-case hex digits per byte. Contents are cut at 65535 bytes.
@@ -38,3 +40,5 @@ class StringVarbind : public Varbind {
     mutable bool mHexMark = false;
     ByteString mContents;
 };
+
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "values/scalar_varbind.h"
 
+namespace kestrune {
+
 // A 32-bit numeric value of one BER type: the tag it writes, its type string and the kind of
 // number it is made from. IntVarbind, CounterVarbind, GaugeVarbind and TimetickVarbind are
 // this template with their own three parameters.
@@ -24,3 +26,5 @@ class TaggedScalar : public ScalarVarbind {
         ScalarVarbind::Build(cursor);
     }
 };
+
+}  // namespace kestrune

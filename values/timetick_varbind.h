@@ -3,6 +3,8 @@
 #include "ber/tag_codes.h"
 #include "values/tagged_scalar.h"
 
+namespace kestrune {
+
 inline constexpr char kTimetickVarbindTypeString[] = "TimeTick";
 
 // The TimeTicks value.
@@ -11,3 +13,5 @@ class TimetickVarbind
   public:
     using TaggedScalar::TaggedScalar;
 };
+
+}  // namespace kestrune

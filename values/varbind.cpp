@@ -6,6 +6,8 @@
 
 #include "ber/ber_primitives.h"
 
+namespace kestrune {
+
 Varbind::Varbind(unsigned char*& cursor, unsigned short type, const char* typeString)
     : mType(type), mTypeString(typeString) {
     ReadLength(cursor);
@@ -37,3 +39,5 @@ const char* Varbind::KeepText(std::string text) const {
     }
     return mText->c_str();
 }
+
+}  // namespace kestrune

@@ -10,6 +10,8 @@
 #include "values/builder.h"
 #include "values/byte_string.h"
 
+namespace kestrune {
+
 // Base of every SNMP value: its tag (the type code), a display name for the type, the number
 // of content bytes (the data length) and a text form made on demand and kept until the value
 // changes.
@@ -108,3 +110,5 @@ class Varbind : public Builder {
     // never pay for a text.
     mutable std::unique_ptr<std::string> mText;
 };
+
+}  // namespace kestrune

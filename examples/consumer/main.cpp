@@ -11,6 +11,8 @@
 #include "values/oid_varbind.h"
 #include "values/string_varbind.h"
 
+using namespace kestrune;
+
 int main() {
     Packet packet;
     packet.Version(0);
