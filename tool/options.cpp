@@ -9,6 +9,7 @@
 #include <string>
 
 #include "message/vb_pair.h"
+#include "tool/long_options.h"
 #include "tool/settings.h"
 #include "values/decimal_text.h"
 #include "values/counter_varbind.h"
@@ -18,6 +19,8 @@
 #include "values/oid_varbind.h"
 #include "values/string_varbind.h"
 #include "values/timetick_varbind.h"
+
+using namespace kestrune;
 
 namespace {
 
@@ -148,7 +151,11 @@ void CmdLineOpts(int argc, char** argv) {
     int i = 1;
     while (i < argc) {
         const char* word = argv[i];
-        if (word[0] == '-') {
+        if (word[0] == '-' && word[1] == '-') {
+            const int used = ApplyLongOptionWord(word, i + 1 < argc ? argv[i + 1] : nullptr);
+            if (used == 0) break;
+            i += used;
+        } else if (word[0] == '-') {
             // Every option word takes the next word as its argument (-v the next three), so a
             // letter without effect still uses it up. An option word with no word after it is
             // ignored.
@@ -182,7 +189,9 @@ namespace {
 // the reading of the file: a -v line whose argument cannot be split into OID, type and data.
 bool ApplyFileLine(std::string& line) {
     if (line.empty()) return true;
-    if (line[0] == '-') {
+    if (line.size() > 1 && line[0] == '-' && line[1] == '-') {
+        ApplyLongOptionLine(line);
+    } else if (line[0] == '-') {
         const char letter = line.size() > 1 ? line[1] : '\0';
         std::size_t start = line.size() > 2 ? 2 : line.size();
         while (start < line.size() && IsBlank(line[start])) ++start;

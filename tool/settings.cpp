@@ -40,6 +40,7 @@ std::uint32_t gTimeTicks = 0;
 bool gTimeTicksGiven = false;
 const char* gLogFileName = nullptr;
 bool gDoLogging = false;
+bool gStrict = false;
 
 LogFile gOfile;
 
@@ -90,6 +91,7 @@ void ResetSettings() {
     gTimeTicksGiven = false;
     gLogFileName = nullptr;
     gDoLogging = false;
+    gStrict = false;
     gOfile.Close();
 
     // Back to the state of a default-constructed message: community "public", no version,

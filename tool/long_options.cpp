@@ -1,0 +1,56 @@
+#include "tool/long_options.h"
+
+#include <string>
+
+#include "tool/settings.h"
+
+namespace {
+
+void ApplyStrict(const char*) {
+    gStrict = true;
+}
+
+// One row per long option. Names are matched exactly (they are case-sensitive).
+constexpr LongOption kLongOptions[] = {
+    {"strict", false, ApplyStrict},
+};
+
+}  // namespace
+
+const LongOption* FindLongOption(std::string_view name) {
+    for (const LongOption& option : kLongOptions) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+int ApplyLongOptionWord(const char* word, const char* next) {
+    const LongOption* option = FindLongOption(std::string_view(word).substr(2));
+    if (option != nullptr && !option->takesValue) {
+        option->apply(nullptr);
+        return 1;
+    }
+    // A value option, or a name we do not know: either way the next word is used up, and
+    // without one the walk ends, as for every option word.
+    if (next == nullptr) return 0;
+    if (option != nullptr) option->apply(next);
+    return 2;
+}
+
+void ApplyLongOptionLine(std::string_view line) {
+    const std::size_t nameEnd = line.find(' ');
+    const std::string_view name =
+        line.substr(2, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - 2);
+    const LongOption* option = FindLongOption(name);
+    if (option == nullptr) return;
+    if (!option->takesValue) {
+        option->apply(nullptr);
+        return;
+    }
+    if (nameEnd == std::string_view::npos) return;  // a value option without its value
+    std::size_t valueStart = nameEnd;
+    while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
+    if (valueStart == line.size()) return;
+    const std::string value(line.substr(valueStart));
+    option->apply(value.c_str());
+}
