@@ -203,6 +203,97 @@ TEST_F(Delivery, UnansweredInformGivesOneAfterTheTimeout) {
     EXPECT_EQ(Log(), "Sent INFORM but response timed out (timeout = 1)\n");
 }
 
+// Every datagram that reaches the manager within `wait` of the previous one.
+std::vector<Datagram> ReceiveAll(const Peer& peer, std::chrono::milliseconds wait) {
+    std::vector<Datagram> all;
+    while (std::optional<Datagram> got = peer.Receive(wait)) all.push_back(std::move(*got));
+    return all;
+}
+
+TEST_F(Delivery, InformIsSentAgainWithTheSameRequestIdUntilAcknowledged) {
+    // The manager drops the first two InformRequests and answers the third.
+    auto received = std::async(std::launch::async, [this] {
+        std::vector<Datagram> got;
+        while (got.size() < 3) {
+            std::optional<Datagram> next = manager.Receive(5s);
+            if (!next.has_value()) break;
+            got.push_back(std::move(*next));
+        }
+        if (got.size() == 3) manager.SendTo(got.back().from, udp_test::Reply(555));
+        return got;
+    });
+    const delivery_test::ToolRun run = RunTool({"inform", "-d", Destination(), "-m", "1", "-r",
+                                                "555", "--retries", "2", "-l", logPath});
+    const std::vector<Datagram> got = received.get();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(run.elapsed, 1900ms);
+    EXPECT_LT(run.elapsed, 5s);
+    ASSERT_EQ(got.size(), 3u);
+    for (const Datagram& each : got) {
+        // The same message each time, so the same request-id, from the same socket.
+        EXPECT_EQ(each.bytes, got.front().bytes);
+        EXPECT_TRUE(udp_test::SameEndpoint(each.from, got.front().from));
+    }
+    const std::unique_ptr<Packet> inform = Decode(got.front().bytes);
+    ASSERT_NE(inform, nullptr);
+    EXPECT_EQ(inform->Type(), 0xA6);
+    EXPECT_EQ(inform->RequestId(), 555);
+    EXPECT_EQ(Log(),
+              "No response to INFORM, retransmission 1 of 2 (timeout = 1)\n"
+              "No response to INFORM, retransmission 2 of 2 (timeout = 1)\n"
+              "INFORM acknowledged after retransmission 2 of 2\n");
+    EXPECT_FALSE(manager.Receive(200ms).has_value());
+}
+
+TEST_F(Delivery, RetransmissionsEndWithOneWhenNoneIsAcknowledged) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;  // besides -d, -m 1 and -l
+        std::size_t datagrams;
+        int status;
+        std::chrono::milliseconds atLeast;
+        std::string log;
+    };
+    const std::string options = dir.Write("retries.conf", "inform\n--retries 1\n");
+    const Row rows[] = {
+        {"--retries 2: three sends, about three timeouts",
+         {"inform", "--retries", "2"},
+         3,
+         1,
+         2900ms,
+         "No response to INFORM, retransmission 1 of 2 (timeout = 1)\n"
+         "No response to INFORM, retransmission 2 of 2 (timeout = 1)\n"
+         "Sent INFORM but response timed out (timeout = 1, retransmissions = 2)\n"},
+        {"--retries 1 from an options file",
+         {"-f", options},
+         2,
+         1,
+         1900ms,
+         "No response to INFORM, retransmission 1 of 1 (timeout = 1)\n"
+         "Sent INFORM but response timed out (timeout = 1, retransmissions = 1)\n"},
+        {"--retries 0 is the default", {"inform", "--retries", "0"}, 1, 1, 900ms,
+         "Sent INFORM but response timed out (timeout = 1)\n"},
+        {"a negative count sends once", {"inform", "--retries", "-3"}, 1, 1, 900ms,
+         "Sent INFORM but response timed out (timeout = 1)\n"},
+        {"a trap is never sent again", {"v2", "--retries", "2"}, 1, 0, 0ms, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(), {"-d", Destination(), "-m", "1", "-r", "77", "-l", logPath});
+        auto received = std::async(std::launch::async, [this] { return ReceiveAll(manager, 1500ms); });
+        const delivery_test::ToolRun run = RunTool(args);
+        const std::vector<Datagram> got = received.get();
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_GE(run.elapsed, row.atLeast);
+        EXPECT_LT(run.elapsed, row.atLeast + 2s);
+        ASSERT_EQ(got.size(), row.datagrams);
+        for (const Datagram& each : got) EXPECT_EQ(each.bytes, got.front().bytes);
+        EXPECT_EQ(Log(), row.log);
+    }
+}
+
 TEST_F(Delivery, ZeroTimeoutWaitsUntilTheResponseComes) {
     auto received = Serve([this](const Datagram& request) {
         std::this_thread::sleep_for(1500ms);

@@ -1,7 +1,12 @@
 #include "tool/delivery.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "ber/snmp_parser.h"
 #include "message/packet.h"
 #include "tool/log_file.h"
 #include "tool/settings.h"
@@ -11,10 +16,102 @@ using namespace kestrune;
 
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
 constexpr unsigned char kGetResponse = 0xA2;
 
 // The result of a run whose notification never reached the network.
 constexpr int kNotSent = -2;
+
+// The message of one attempt (0 for the first send, 1.. for the retransmissions), or nothing
+// when it cannot be encoded. A message whose security wraps each send anew (a new message id)
+// encodes it again here; an SNMPv2c InformRequest is the same bytes every time.
+using AttemptMessage = std::function<std::optional<Bytes>(int attempt)>;
+
+// True when the datagram (which came from the destination) acknowledges the notification.
+using Acknowledges = std::function<bool(const unsigned char* bytes, std::size_t length)>;
+
+// The encoding of gPacket, or nothing when it cannot be measured or encoded.
+std::optional<Bytes> EncodeMessage() {
+    try {
+        const unsigned int length = gPacket.TotalLength();
+        Bytes encoded(length);
+        unsigned char* cursor = encoded.data();
+        gPacket.Build(cursor);  // writes exactly `length` bytes; the cursor stays at the start
+        return encoded;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// An SNMPv2c acknowledgement: a GetResponse carrying our request-id.
+bool AcknowledgesV2c(const unsigned char* bytes, std::size_t length) {
+    SnmpParser parser(bytes, static_cast<unsigned int>(length));
+    const std::unique_ptr<Packet> reply(parser.packet());
+    return reply != nullptr && reply->RequestId() == gRequestId && reply->Type() == kGetResponse;
+}
+
+// Sends one attempt's message as one datagram. The notification counts as handed to the
+// network only when the whole encoding left in one datagram. A failed sendto leaves its errno
+// in mErrorCode; a message that could not be encoded, or a short send, leaves it as it was.
+bool SendAttempt(UdpClient& client, const AttemptMessage& message, int attempt) {
+    const std::optional<Bytes> bytes = message(attempt);
+    const int sent =
+        bytes.has_value()
+            ? client.Send(reinterpret_cast<const char*>(bytes->data()),
+                          static_cast<unsigned int>(bytes->size()))
+            : 0;
+    if (sent <= 0 || static_cast<std::size_t>(sent) != bytes->size()) {
+        if (gDoLogging) gOfile.Line("udp send failed with error ", client.mErrorCode);
+        return false;
+    }
+    return true;
+}
+
+// Sends the notification and, when an acknowledgement is awaited, waits -m seconds for it
+// after each attempt, sending again up to gRetries times. Within one attempt only the first
+// datagram counts, as it always has without retransmissions: an answer that is not an
+// acknowledgement ends that attempt's wait, and the next attempt (if any) follows at once.
+int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledges& acknowledges) {
+    if (!SendAttempt(client, message, 0)) return kNotSent;
+    if (!acknowledges) return 0;
+
+    // A negative timeout setting becomes a very long wait, as the client counts whole seconds
+    // without sign.
+    client.mTimeout = static_cast<unsigned int>(gTimeout);
+    const int retries = gRetries > 0 ? gRetries : 0;
+    for (int attempt = 0;; ++attempt) {
+        const char* reply = client.ReceiveFromDestination();
+        if (reply != nullptr &&
+            acknowledges(reinterpret_cast<const unsigned char*>(reply),
+                         static_cast<std::size_t>(client.ReceivedLength()))) {
+            if (attempt > 0 && gDoLogging) {
+                gOfile.Line("INFORM acknowledged after retransmission ", attempt,
+                            (" of " + std::to_string(retries)).c_str());
+            }
+            return 0;
+        }
+        if (attempt == retries) break;
+        if (gDoLogging) {
+            gOfile.Line("No response to INFORM, retransmission ", attempt + 1,
+                        (" of " + std::to_string(retries) +
+                         " (timeout = " + std::to_string(gTimeout) + ")")
+                            .c_str());
+        }
+        // A retransmission that cannot be sent ends the run as not acknowledged: the first
+        // attempt did reach the network.
+        if (!SendAttempt(client, message, attempt + 1)) return 1;
+    }
+    if (gDoLogging) {
+        if (retries == 0) {
+            gOfile.Line("Sent INFORM but response timed out (timeout = ", gTimeout, ")");
+        } else {
+            gOfile.Line("Sent INFORM but response timed out (timeout = ", gTimeout,
+                        (", retransmissions = " + std::to_string(retries) + ")").c_str());
+        }
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -25,26 +122,9 @@ int Deliver() {
         return kNotSent;
     }
 
-    // The notification counts as handed to the network only when the whole encoding left in
-    // one datagram. A failed sendto leaves its errno in mErrorCode; a message that could not
-    // be encoded, or a short send, leaves 0 there.
-    const unsigned int length = gPacket.TotalLength();
-    const int sent = client.Send(&gPacket);
-    if (sent <= 0 || static_cast<unsigned int>(sent) != length) {
-        if (gDoLogging) gOfile.Line("udp send failed with error ", client.mErrorCode);
-        return kNotSent;
-    }
-
-    if (gInform != 1) return 0;
-
-    // Only the first datagram counts: it must come from the destination and be a GetResponse
-    // carrying our request-id. A negative timeout setting becomes a very long wait, as the
-    // client counts whole seconds without sign.
-    client.mTimeout = static_cast<unsigned int>(gTimeout);
-    const std::unique_ptr<Packet> reply(client.Receive(0));
-    if (reply != nullptr && reply->RequestId() == gRequestId && reply->Type() == kGetResponse) {
-        return 0;
-    }
-    if (gDoLogging) gOfile.Line("Sent INFORM but response timed out (timeout = ", gTimeout, ")");
-    return 1;
+    // The message is encoded once: an SNMPv2c retransmission repeats the same bytes, and so
+    // the same request-id.
+    const std::optional<Bytes> encoded = EncodeMessage();
+    const AttemptMessage sameBytes = [&encoded](int) { return encoded; };
+    return Exchange(client, sameBytes, gInform == 1 ? Acknowledges(AcknowledgesV2c) : nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tool/options.h"
 #include "tool/settings.h"
 
 namespace {
@@ -10,9 +11,15 @@ void ApplyStrict(const char*) {
     gStrict = true;
 }
 
+// Read as every number option is (-m, -r, ...); a negative count sends no retransmission.
+void ApplyRetries(const char* value) {
+    gRetries = ReadNumber(value);
+}
+
 // One row per long option. Names are matched exactly (they are case-sensitive).
 constexpr LongOption kLongOptions[] = {
     {"strict", false, ApplyStrict},
+    {"retries", true, ApplyRetries},
 };
 
 }  // namespace

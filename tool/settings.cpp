@@ -35,6 +35,7 @@ int gVersion = 0;
 int gInform = 0;
 char gDump = ' ';
 int gTimeout = 5;
+int gRetries = 0;
 int gRequestId = ClockSeconds();
 std::uint32_t gTimeTicks = 0;
 bool gTimeTicksGiven = false;
@@ -86,6 +87,7 @@ void ResetSettings() {
     gInform = 0;
     gDump = ' ';
     gTimeout = 5;
+    gRetries = 0;
     gRequestId = ClockSeconds();
     gTimeTicks = 0;
     gTimeTicksGiven = false;

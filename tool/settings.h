@@ -22,6 +22,7 @@ extern int gVersion;              // 0 = SNMPv1, 1 = SNMPv2c
 extern int gInform;               // 1 = send an InformRequest rather than an SNMPv2 Trap
 extern char gDump;                // ' ' send; 'a' fields, 'h' hex, 'b' both; other: neither
 extern int gTimeout;              // seconds to wait for an InformRequest's response; 0: no limit
+extern int gRetries;              // --retries: InformRequest sends after the first; below 1: none
 extern int gRequestId;            // request-id of an SNMPv2 notification
 extern std::uint32_t gTimeTicks;  // time stamp in hundredths of a second (32 bits)
 extern bool gTimeTicksGiven;      // true once -t was read: the message then carries gTimeTicks

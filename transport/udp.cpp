@@ -137,7 +137,7 @@ char* Udp::Receive(sockaddr* sender, int* size) {
     return nullptr;
 }
 
-Packet* Udp::Receive(int) {
+char* Udp::ReceiveFromDestination() {
     sockaddr_in sender{};
     int senderSize = sizeof sender;
     if (Receive(reinterpret_cast<sockaddr*>(&sender), &senderSize) == nullptr) return nullptr;
@@ -146,6 +146,11 @@ Packet* Udp::Receive(int) {
                                  sender.sin_addr.s_addr == mDestination.sin_addr.s_addr &&
                                  sender.sin_port == mDestination.sin_port;
     if (mReceivedLength == 0 || !fromDestination) return nullptr;
+    return mReadBuffer.data();
+}
+
+Packet* Udp::Receive(int) {
+    if (ReceiveFromDestination() == nullptr) return nullptr;
     SnmpParser parser(reinterpret_cast<const unsigned char*>(mReadBuffer.data()),
                       static_cast<unsigned int>(mReceivedLength));
     return parser.packet();

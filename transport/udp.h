@@ -58,6 +58,11 @@ class Udp {
     // destination's address and port. Returns a new message that the caller owns, or null.
     // The argument is not read.
     Packet* Receive(int unused);
+    // Waits like Receive(sockaddr*, int*) and hands back the read buffer (ReceivedLength()
+    // bytes) only when the datagram came from the destination's address and port; null when
+    // nothing arrived in time or it came from anywhere else. Nothing is decoded, so a caller
+    // can read a message the v1/v2c decoder does not know.
+    char* ReceiveFromDestination();
 
     // Observers.
     int ReceivedLength() const { return mReceivedLength; }

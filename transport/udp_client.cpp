@@ -103,4 +103,9 @@ char* UdpClient::Receive() {
     return Udp::Receive(nullptr, nullptr);
 }
 
+char* UdpClient::ReceiveFromDestination() {
+    if (!mReady) return nullptr;
+    return Udp::ReceiveFromDestination();
+}
+
 }  // namespace kestrune

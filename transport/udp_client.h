@@ -36,6 +36,8 @@ class UdpClient : public Udp {
     Packet* Receive(int unused);
     // When ready, the read buffer holding the next datagram from anyone, or null.
     char* Receive();
+    // When ready, Udp::ReceiveFromDestination(): the raw reply from the destination, or null.
+    char* ReceiveFromDestination();
 
   private:
     bool Resolve(in_addr& address);
