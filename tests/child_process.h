@@ -117,6 +117,11 @@ class ChildProcess {
         return mStatus;
     }
 
+    // Sends `signal` to a running child.
+    void Signal(int signal) {
+        if (mPid > 0) ::kill(mPid, signal);
+    }
+
     // Asks the child to end (SIGTERM), then kills it when it has not ended within a bound.
     void Stop() {
         if (mPid <= 0) return;

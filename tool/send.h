@@ -8,7 +8,7 @@
 // otherwise.
 int Send();
 
-// The decoded fields of gPacket, one per line, then its bindings and an empty line.
+// The decoded fields of gPacket, laid out by PrintPacketFields.
 void PrintDecodedFields(std::FILE* out);
 // The encoding of gPacket as two-digit hex groups, ten to a line.
 void PrintHexBytes(std::FILE* out);
