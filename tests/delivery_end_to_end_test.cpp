@@ -3,6 +3,7 @@
 // destination; runs whose notification never left fail with 254 and say why in the log.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -222,8 +223,8 @@ TEST_F(Delivery, InformIsSentAgainWithTheSameRequestIdUntilAcknowledged) {
         if (got.size() == 3) manager.SendTo(got.back().from, udp_test::Reply(555));
         return got;
     });
-    const delivery_test::ToolRun run = RunTool({"inform", "-d", Destination(), "-m", "1", "-r",
-                                                "555", "--retries", "2", "-l", logPath});
+    const delivery_test::ToolRun run = RunTool(
+        {"inform", "-d", Destination(), "-m", "1", "-r", "555", "--retries", "2", "-l", logPath});
     const std::vector<Datagram> got = received.get();
     EXPECT_EQ(run.status, 0);
     EXPECT_GE(run.elapsed, 1900ms);
@@ -271,9 +272,17 @@ TEST_F(Delivery, RetransmissionsEndWithOneWhenNoneIsAcknowledged) {
          1900ms,
          "No response to INFORM, retransmission 1 of 1 (timeout = 1)\n"
          "Sent INFORM but response timed out (timeout = 1, retransmissions = 1)\n"},
-        {"--retries 0 is the default", {"inform", "--retries", "0"}, 1, 1, 900ms,
+        {"--retries 0 is the default",
+         {"inform", "--retries", "0"},
+         1,
+         1,
+         900ms,
          "Sent INFORM but response timed out (timeout = 1)\n"},
-        {"a negative count sends once", {"inform", "--retries", "-3"}, 1, 1, 900ms,
+        {"a negative count sends once",
+         {"inform", "--retries", "-3"},
+         1,
+         1,
+         900ms,
          "Sent INFORM but response timed out (timeout = 1)\n"},
         {"a trap is never sent again", {"v2", "--retries", "2"}, 1, 0, 0ms, ""},
     };
@@ -282,7 +291,8 @@ TEST_F(Delivery, RetransmissionsEndWithOneWhenNoneIsAcknowledged) {
         std::remove(logPath.c_str());
         std::vector<std::string> args = row.words;
         args.insert(args.end(), {"-d", Destination(), "-m", "1", "-r", "77", "-l", logPath});
-        auto received = std::async(std::launch::async, [this] { return ReceiveAll(manager, 1500ms); });
+        auto received =
+            std::async(std::launch::async, [this] { return ReceiveAll(manager, 1500ms); });
         const delivery_test::ToolRun run = RunTool(args);
         const std::vector<Datagram> got = received.get();
         EXPECT_EQ(run.status, row.status);
@@ -333,6 +343,283 @@ TEST_F(Delivery, RunWhoseNotificationNeverLeftFailsWith254) {
         EXPECT_LT(run.elapsed, 3s);
         const std::string log = Log();
         EXPECT_TRUE(std::regex_match(log, *row.log)) << log;
+    }
+    EXPECT_FALSE(manager.Receive(100ms).has_value());
+}
+
+// The same manager on [::1]; skipped where the host has no IPv6 loopback.
+class DeliveryIpv6 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!manager.Bound()) GTEST_SKIP() << "::1 cannot be bound here";
+        ASSERT_TRUE(dir.Made());
+    }
+
+    std::string Destination() const { return "[::1]:" + std::to_string(manager.Port()); }
+    std::string Log() const { return ReadFile(logPath); }
+
+    Peer manager{"::1"};
+    TempDir dir;
+    std::string logPath = dir.File("kestrune.log");
+};
+
+TEST_F(DeliveryIpv6, TrapArrivesWholeAtTheIpv6Manager) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        unsigned char type;
+    };
+    // The port of an earlier -d stays when the bracketed form writes none, as for host names.
+    const std::string earlierPort =
+        dir.Write("port.conf", "-d 127.0.0.1:" + std::to_string(manager.Port()) + "\n");
+    const Row rows[] = {
+        {"SNMPv2c Trap", {"v2", "-d", Destination(), "-r", "4242"}, 0xA7},
+        // The agent-address field stays the IPv4 address given with -i.
+        {"SNMPv1 Trap", {"-d", Destination(), "-i", "10.1.2.3"}, 0xA4},
+        {"brackets without a port keep the earlier one",
+         {"-f", earlierPort, "v2", "-d", "[::1]"},
+         0xA7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(),
+                    {"-t", "307", "-l", logPath, "-v", "1.3.6.1.2.1.1.5.0", "s", "host7"});
+        auto received = std::async(std::launch::async, [this] { return manager.Receive(10s); });
+        const delivery_test::ToolRun run = RunTool(args);
+        const std::optional<Datagram> got = received.get();
+        ASSERT_EQ(run.status, 0);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(udp_test::AddressText(got->sender), "::1");
+
+        std::vector<std::string> display = args;
+        display.insert(display.end(), {"-p", "h"});
+        EXPECT_EQ(got->bytes, ParseHexDump(delivery_test::ToolOutput(display)));
+        const std::unique_ptr<Packet> sent = Decode(got->bytes);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->Type(), row.type);
+        if (row.type == 0xA4) {
+            EXPECT_STREQ(sent->SenderIP(), "10.1.2.3");
+        }
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+// Runs `program` with `args` in a mount namespace of its own whose /etc/hosts is `hosts`, so
+// that host names resolve without any name server.
+delivery_test::ToolRun RunWithHosts(const std::string& hosts, const std::string& program,
+                                    const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/unshare",
+                                  "--mount",
+                                  "/bin/sh",
+                                  "-c",
+                                  "mount --bind \"$0\" /etc/hosts && exec \"$@\"",
+                                  hosts,
+                                  program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto start = std::chrono::steady_clock::now();
+    delivery_test::ChildProcess child(argv, "/dev/null", "/dev/null");
+    delivery_test::ToolRun result;
+    if (child.Started()) result.status = child.Wait(20s);
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    return result;
+}
+
+TEST_F(DeliveryIpv6, HostNameWithBothFamiliesKeepsGoingToItsIpv4Address) {
+    Peer ipv4Manager("127.0.0.1", manager.Port());
+    if (!ipv4Manager.Bound()) GTEST_SKIP() << "the port is taken on 127.0.0.1";
+    // The IPv6 address comes first in the resolver's order; the trap still goes where it went
+    // before IPv6 was known. (A name listed with ::1 alone is no test of the IPv6 path: the
+    // C library answers an IPv4 lookup of it with 127.0.0.1.)
+    const std::string hosts =
+        dir.Write("hosts", "127.0.0.1 localhost\n::1 both.test\n127.0.0.1 both.test\n");
+    if (::access("/usr/bin/unshare", X_OK) != 0 ||
+        RunWithHosts(hosts, "/bin/true", {}).status != 0) {
+        GTEST_SKIP() << "no private /etc/hosts here (unshare --mount not available)";
+    }
+    auto atIpv4 =
+        std::async(std::launch::async, [&ipv4Manager] { return ipv4Manager.Receive(10s); });
+    auto atIpv6 = std::async(std::launch::async, [this] { return manager.Receive(3s); });
+    const delivery_test::ToolRun run =
+        RunWithHosts(hosts, KESTRUNE_BINARY,
+                     {"v2", "-d", "both.test:" + std::to_string(manager.Port()), "-l", logPath});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(atIpv4.get().has_value());
+    EXPECT_FALSE(atIpv6.get().has_value());
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(DeliveryIpv6, InformIsAcknowledgedOnlyFromTheDestinationsAddressAndPort) {
+    Peer otherPort("::1");
+    ASSERT_TRUE(otherPort.Bound());
+    struct Row {
+        const char* name;
+        const Peer* answerer;
+        int status;
+    };
+    const Row rows[] = {
+        {"answered by the manager", &manager, 0},
+        {"answered from another port", &otherPort, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        auto received = std::async(std::launch::async, [this, &row] {
+            std::optional<Datagram> got = manager.Receive(10s);
+            if (got.has_value()) row.answerer->ReplyTo(*got, udp_test::Reply(606));
+            return got;
+        });
+        const delivery_test::ToolRun run =
+            RunTool({"inform", "-d", Destination(), "-r", "606", "-m", "2", "-l", logPath});
+        const std::optional<Datagram> got = received.get();
+        ASSERT_TRUE(got.has_value());
+        const std::unique_ptr<Packet> inform = Decode(got->bytes);
+        ASSERT_NE(inform, nullptr);
+        EXPECT_EQ(inform->Type(), 0xA6);
+        EXPECT_EQ(inform->RequestId(), 606);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_LT(run.elapsed, 4s);
+        EXPECT_EQ(Log(),
+                  row.status == 0 ? "" : "Sent INFORM but response timed out (timeout = 2)\n");
+    }
+}
+
+TEST_F(DeliveryIpv6, MalformedBracketedDestinationSendsNothing) {
+    const std::string port = std::to_string(manager.Port());
+    const std::string good = dir.Write("good.conf", "-d " + Destination() + "\n");
+    const std::string bad = dir.Write("bad.conf", "-d [::1\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::string log;  // empty: the trap is sent
+    };
+    const Row rows[] = {
+        {"no closing bracket", {"-d", "[::1"}, "-d \"[::1\": no closing bracket\n"},
+        {"text after the bracket",
+         {"-d", "[::1]x" + port},
+         "-d \"[::1]x" + port + "\": text after the closing bracket is not :PORT\n"},
+        {"empty port",
+         {"-d", "[::1]:"},
+         "-d \"[::1]:\": the port is not a number from 0 to 65535\n"},
+        {"port over 65535",
+         {"-d", "[::1]:70000"},
+         "-d \"[::1]:70000\": the port is not a number from 0 to 65535\n"},
+        {"port with a letter",
+         {"-d", "[::1]:16a"},
+         "-d \"[::1]:16a\": the port is not a number from 0 to 65535\n"},
+        {"negative port",
+         {"-d", "[::1]:-1"},
+         "-d \"[::1]:-1\": the port is not a number from 0 to 65535\n"},
+        {"not an address",
+         {"-d", "[::g]:" + port},
+         "-d \"[::g]:" + port + "\": not an IPv6 address inside the brackets\n"},
+        {"an IPv4 address in brackets",
+         {"-d", "[127.0.0.1]:" + port},
+         "-d \"[127.0.0.1]:" + port + "\": not an IPv6 address inside the brackets\n"},
+        {"empty brackets",
+         {"-d", "[]:" + port},
+         "-d \"[]:" + port + "\": not an IPv6 address inside the brackets\n"},
+        {"a later good -d wins", {"-f", bad, "-d", Destination()}, ""},
+        {"a later bad -d wins", {"-f", good, "-d", "[::1"}, "-d \"[::1\": no closing bracket\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(), {"v2", "-l", logPath});
+        const delivery_test::ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, row.log.empty() ? 0 : 254);
+        EXPECT_EQ(Log(), row.log);
+        EXPECT_EQ(manager.Receive(row.log.empty() ? 2000ms : 100ms).has_value(), row.log.empty());
+    }
+}
+
+TEST_F(Delivery, SourceAddressIsTheDatagramsSender) {
+    // A port that was free a moment ago, for the source to take.
+    std::uint16_t freePort = 0;
+    {
+        Peer probe("127.0.0.2");
+        if (!probe.Bound()) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+        freePort = probe.Port();
+    }
+    const std::string options = dir.Write("source.conf", "--source 127.0.0.2\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::uint16_t port;  // 0: any
+    };
+    const Row rows[] = {
+        {"address alone", {"--source", "127.0.0.2"}, 0},
+        {"address and port", {"--source", "127.0.0.2:" + std::to_string(freePort)}, freePort},
+        {"from an options file", {"-f", options}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(), {"v2", "-d", Destination(), "-l", logPath});
+        auto received = Serve();
+        const delivery_test::ToolRun run = RunTool(args);
+        const std::optional<Datagram> got = received.get();
+        ASSERT_EQ(run.status, 0);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(udp_test::Dotted(got->from.sin_addr), "127.0.0.2");
+        if (row.port != 0) {
+            EXPECT_EQ(ntohs(got->from.sin_port), row.port);
+        }
+        EXPECT_EQ(Log(), "");
+    }
+
+    // An InformRequest from a chosen source still hears its acknowledgement.
+    auto received = Serve(
+        [this](const Datagram& request) { manager.SendTo(request.from, udp_test::Reply(909)); });
+    const delivery_test::ToolRun run = RunTool(
+        {"inform", "--source", "127.0.0.2", "-d", Destination(), "-r", "909", "-l", logPath});
+    const std::optional<Datagram> got = received.get();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(udp_test::Dotted(got->from.sin_addr), "127.0.0.2");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Delivery, SourceThatCannotBeUsedSendsNothing) {
+    // A port in use on 127.0.0.1, which the source then asks for.
+    Peer occupant;
+    ASSERT_TRUE(occupant.Bound());
+    const std::string taken = "127.0.0.1:" + std::to_string(occupant.Port());
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::string log;
+    };
+    const Row rows[] = {
+        {"an address of no local interface",
+         {"--source", "192.0.2.1"},
+         "udp failed to bind to source 192.0.2.1 with error 99 (Cannot assign requested "
+         "address)\n"},
+        {"a port in use",
+         {"--source", taken},
+         "udp failed to bind to source " + taken + " with error 98 (Address already in use)\n"},
+        {"an IPv6 source for an IPv4 destination",
+         {"--source", "[::1]"},
+         "udp failed to bind to source [::1] with error 97 (Address family not supported by "
+         "protocol)\n"},
+        {"a host name",
+         {"--source", "localhost"},
+         "--source \"localhost\": not an IPv4 address or a bracketed IPv6 address\n"},
+        {"a bad port",
+         {"--source", "127.0.0.1:65536"},
+         "--source \"127.0.0.1:65536\": the port is not a number from 0 to 65535\n"},
+        {"an unclosed bracket", {"--source", "[::1"}, "--source \"[::1\": no closing bracket\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        std::vector<std::string> args = row.words;
+        args.insert(args.end(), {"inform", "-d", Destination(), "-l", logPath});
+        const delivery_test::ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 254);
+        EXPECT_LT(run.elapsed, 3s);
+        EXPECT_EQ(Log(), row.log);
     }
     EXPECT_FALSE(manager.Receive(100ms).has_value());
 }

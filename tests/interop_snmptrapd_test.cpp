@@ -1,7 +1,8 @@
 // Interoperation with an independent manager: net-snmp's snmptrapd, started on a free
 // loopback port with a configuration of its own, receives an SNMPv1 Trap, an SNMPv2c Trap and
 // an InformRequest from the built tool, acknowledges the InformRequest, and logs every field
-// that was sent. Skipped when snmptrapd is not installed.
+// that was sent; on [::1] it receives the SNMPv2c Trap and the InformRequest over IPv6.
+// Skipped when snmptrapd is not installed.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -86,7 +87,8 @@ class SnmpTrapDaemon : public ::testing::Test {
         ASSERT_TRUE(dir.Made());
         {
             // A port that was free a moment ago; the daemon takes it over at once.
-            udp_test::Peer probe;
+            udp_test::Peer probe(Loopback());
+            if (ipv6 && !probe.Bound()) GTEST_SKIP() << "::1 cannot be bound here";
             ASSERT_TRUE(probe.Bound());
             port = probe.Port();
         }
@@ -99,9 +101,10 @@ class SnmpTrapDaemon : public ::testing::Test {
         // Foreground, only this configuration, log to a file, numeric addresses and names,
         // no MIB files, no AgentX, persistent state inside the temporary directory.
         daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program, "-f", "-C", "-c", config, "-Lf", logPath, "-n", "-On",
-                                     "-X", "-M", "/dev/null", "-m", "",
-                                     "udp:127.0.0.1:" + std::to_string(port)},
+            std::vector<std::string>{
+                program, "-f", "-C", "-c", config, "-Lf", logPath, "-n", "-On", "-X", "-M",
+                "/dev/null", "-m", "",
+                (ipv6 ? "udp6:[::1]:" : "udp:127.0.0.1:") + std::to_string(port)},
             dir.File("stdout"), dir.File("stderr"),
             std::vector<std::string>{"SNMP_PERSISTENT_DIR=" + dir.File("persist")});
         ASSERT_TRUE(daemon->Started());
@@ -115,7 +118,7 @@ class SnmpTrapDaemon : public ::testing::Test {
 
     // The daemon is ready once it acknowledges an InformRequest (at most ten tries of 1 s).
     bool WaitUntilListening() {
-        UdpClient client(port, "127.0.0.1");
+        UdpClient client(port, Loopback());
         if (!client.mReady) return false;
         client.mTimeout = 1;
         Packet probe(0xA6, 1);
@@ -157,7 +160,14 @@ class SnmpTrapDaemon : public ::testing::Test {
         return std::nullopt;
     }
 
-    std::string Destination() const { return "127.0.0.1:" + std::to_string(port); }
+    const char* Loopback() const { return ipv6 ? "::1" : "127.0.0.1"; }
+    std::string Destination() const {
+        return (ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port);
+    }
+
+    // The SNMPv2c Trap and the InformRequest, sent and logged field by field.
+    void ExpectV2cTrapLogged();
+    void ExpectInformAcknowledgedAndLogged();
 
     std::vector<std::string> Args(std::vector<std::string> words) const {
         words.insert(words.begin(), {"-d", Destination()});
@@ -165,6 +175,8 @@ class SnmpTrapDaemon : public ::testing::Test {
         return words;
     }
 
+    // Set by the IPv6 fixture before SetUp: the daemon then listens on [::1].
+    bool ipv6 = false;
     TempDir dir;
     std::uint16_t port = 0;
     std::string logPath;
@@ -186,7 +198,7 @@ TEST_F(SnmpTrapDaemon, LogsEveryFieldOfAnSnmpV1Trap) {
     EXPECT_EQ(std::vector<std::string>(block->begin() + 1, block->end()), kBindingLines);
 }
 
-TEST_F(SnmpTrapDaemon, LogsEveryFieldOfAnSnmpV2cTrap) {
+void SnmpTrapDaemon::ExpectV2cTrapLogged() {
     const auto run = RunTool(Args({"v2", "-c", "kestrel-v2", "-r", "4242", "-t", "308", "-o",
                                    "1.3.6.1.4.1.32473.9", "-g", "6", "-s", "42"}));
     EXPECT_EQ(run.status, 0);
@@ -205,7 +217,7 @@ TEST_F(SnmpTrapDaemon, LogsEveryFieldOfAnSnmpV2cTrap) {
     EXPECT_EQ(std::vector<std::string>(block->begin() + 1, block->end()), expected);
 }
 
-TEST_F(SnmpTrapDaemon, AcknowledgesTheInformRequestAndLogsIt) {
+void SnmpTrapDaemon::ExpectInformAcknowledgedAndLogged() {
     const auto run = RunTool(Args({"inform", "-c", "kestrel-inform", "-r", "4243", "-t", "309",
                                    "-m", "5", "-o", "1.3.6.1.4.1.32473.9", "-g", "2", "-s", "0"}));
     // 0: the daemon's GetResponse carried our request-id and came from the port we sent to.
@@ -223,6 +235,27 @@ TEST_F(SnmpTrapDaemon, AcknowledgesTheInformRequestAndLogsIt) {
     };
     expected.insert(expected.end(), kBindingLines.begin(), kBindingLines.end());
     EXPECT_EQ(std::vector<std::string>(block->begin() + 1, block->end()), expected);
+}
+
+TEST_F(SnmpTrapDaemon, LogsEveryFieldOfAnSnmpV2cTrap) {
+    ExpectV2cTrapLogged();
+}
+
+TEST_F(SnmpTrapDaemon, AcknowledgesTheInformRequestAndLogsIt) {
+    ExpectInformAcknowledgedAndLogged();
+}
+
+class SnmpTrapDaemonIpv6 : public SnmpTrapDaemon {
+  protected:
+    SnmpTrapDaemonIpv6() { ipv6 = true; }
+};
+
+TEST_F(SnmpTrapDaemonIpv6, LogsEveryFieldOfAnSnmpV2cTrap) {
+    ExpectV2cTrapLogged();
+}
+
+TEST_F(SnmpTrapDaemonIpv6, AcknowledgesTheInformRequestAndLogsIt) {
+    ExpectInformAcknowledgedAndLogged();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,114 @@ TEST(UdpClient, NotReadyClientSendsNothingAndReturnsAtOnce) {
     EXPECT_FALSE(empty.mReady);
     EXPECT_EQ(empty.Host(), nullptr);
     EXPECT_EQ(empty.Send(&trap), 0);
+}
+
+TEST(UdpClient, Ipv6DestinationGetsAnIpv6SocketWhoseFamilyStays) {
+    UdpClient client(162, "::1");
+    if (!client.mReady && client.mErrorCode == EADDRNOTAVAIL) GTEST_SKIP() << "no IPv6 here";
+    ASSERT_TRUE(client.mReady);
+    EXPECT_EQ(client.mErrorCode, 0);
+    EXPECT_EQ(client.Family(), AF_INET6);
+    EXPECT_EQ(client.Destination().sin_family, AF_INET6);
+    EXPECT_EQ(client.Destination().sin_port, htons(162));
+    EXPECT_TRUE(IN6_IS_ADDR_LOOPBACK(&client.Destination6().sin6_addr));
+    EXPECT_EQ(client.Destination6().sin6_port, htons(162));
+    EXPECT_EQ(client.DestinationLength(), sizeof(sockaddr_in6));
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(::getsockname(client.Socket(), reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    EXPECT_EQ(udp_test::AddressText(bound), "::");
+    EXPECT_NE(udp_test::PortOf(bound), 0);
+
+    // Once bound, a host of the other family cannot be reached from this socket.
+    client.Host("127.0.0.1");
+    EXPECT_TRUE(client.mReady);
+    EXPECT_EQ(client.mErrorCode, EAFNOSUPPORT);
+    EXPECT_TRUE(IN6_IS_ADDR_LOOPBACK(&client.Destination6().sin6_addr));
+
+    UdpClient ipv4(162, "127.0.0.1");
+    ASSERT_TRUE(ipv4.mReady);
+    ipv4.Host("::1");
+    EXPECT_EQ(ipv4.mErrorCode, EAFNOSUPPORT);
+    EXPECT_EQ(udp_test::Dotted(ipv4.Destination().sin_addr), "127.0.0.1");
+    EXPECT_EQ(ipv4.Family(), AF_INET);
+}
+
+TEST(UdpClient, Ipv6ExchangeAcceptsRepliesFromTheDestinationOnly) {
+    Peer manager("::1");
+    Peer otherPort("::1");
+    if (!manager.Bound() || !otherPort.Bound()) GTEST_SKIP() << "::1 cannot be bound here";
+    UdpClient client(manager.Port(), "::1");
+    ASSERT_TRUE(client.mReady);
+    client.mTimeout = 2;
+    Packet inform(0xA6, 1);
+    inform.RequestId(4001);
+    ASSERT_EQ(client.Send(&inform), static_cast<int>(inform.TotalLength()));
+    const auto request = manager.Receive(2s);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->bytes, udp_test::Encode(inform));
+
+    ASSERT_TRUE(otherPort.ReplyTo(*request, udp_test::Reply(4001)));
+    EXPECT_EQ(client.Receive(0), nullptr);
+    ASSERT_TRUE(manager.ReplyTo(*request, udp_test::Reply(4001)));
+    const std::unique_ptr<Packet> reply(client.Receive(0));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->RequestId(), 4001);
+}
+
+SocketAddress Ipv4Source(const char* dotted, std::uint16_t port = 0) {
+    const sockaddr_in address = udp_test::Loopback(port, dotted);
+    SocketAddress source;
+    std::memcpy(&source.storage, &address, sizeof address);
+    source.length = sizeof address;
+    return source;
+}
+
+TEST(UdpClient, SourceIsBoundInPlaceOfEveryInterface) {
+    UdpClient client;
+    client.Port(162);
+    client.Source(Ipv4Source("127.0.0.2"));
+    client.Host("127.0.0.1");
+    if (!client.mReady && client.mErrorCode == EADDRNOTAVAIL) {
+        GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+    }
+    ASSERT_TRUE(client.mReady);
+    EXPECT_FALSE(client.BindFailed());
+    EXPECT_EQ(udp_test::Dotted(BoundAddress(client.Socket()).sin_addr), "127.0.0.2");
+    EXPECT_EQ(udp_test::Dotted(client.LocalAddress().sin_addr), "127.0.0.2");
+
+    struct Row {
+        const char* name;
+        SocketAddress source;
+        const char* host;
+        bool bindFailed;
+        int error;
+    };
+    SocketAddress ipv6Source;
+    const sockaddr_in6 loopback6 = udp_test::Loopback6(0);
+    std::memcpy(&ipv6Source.storage, &loopback6, sizeof loopback6);
+    ipv6Source.length = sizeof loopback6;
+    const Row rows[] = {
+        {"address of no local interface", Ipv4Source("192.0.2.1"), "127.0.0.1", true,
+         EADDRNOTAVAIL},
+        {"source of the other family", ipv6Source, "127.0.0.1", true, EAFNOSUPPORT},
+        {"host that does not resolve", Ipv4Source("127.0.0.1"), kUnresolvable.c_str(), false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UdpClient failing;
+        failing.Port(162);
+        failing.Source(row.source);
+        failing.Host(row.host);
+        EXPECT_FALSE(failing.mReady);
+        EXPECT_EQ(failing.BindFailed(), row.bindFailed);
+        if (row.error != 0) {
+            EXPECT_EQ(failing.mErrorCode, row.error);
+        } else {
+            EXPECT_NE(failing.mErrorCode, 0);
+        }
+        EXPECT_EQ(failing.Send("abc", 3), 0);
+    }
 }
 
 // A client whose destination is an in-test manager on 127.0.0.1.

@@ -1,5 +1,6 @@
 #include "tool/delivery.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "ber/snmp_parser.h"
 #include "message/packet.h"
+#include "tool/address_text.h"
 #include "tool/log_file.h"
 #include "tool/settings.h"
 #include "transport/udp_client.h"
@@ -16,26 +18,16 @@ using namespace kestrune;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 constexpr unsigned char kGetResponse = 0xA2;
 
 // The result of a run whose notification never reached the network.
 constexpr int kNotSent = -2;
 
-// The message of one attempt (0 for the first send, 1.. for the retransmissions), or nothing
-// when it cannot be encoded. A message whose security wraps each send anew (a new message id)
-// encodes it again here; an SNMPv2c InformRequest is the same bytes every time.
-using AttemptMessage = std::function<std::optional<Bytes>(int attempt)>;
-
-// True when the datagram (which came from the destination) acknowledges the notification.
-using Acknowledges = std::function<bool(const unsigned char* bytes, std::size_t length)>;
-
 // The encoding of gPacket, or nothing when it cannot be measured or encoded.
-std::optional<Bytes> EncodeMessage() {
+std::optional<std::vector<unsigned char>> EncodeMessage() {
     try {
         const unsigned int length = gPacket.TotalLength();
-        Bytes encoded(length);
+        std::vector<unsigned char> encoded(length);
         unsigned char* cursor = encoded.data();
         gPacket.Build(cursor);  // writes exactly `length` bytes; the cursor stays at the start
         return encoded;
@@ -55,12 +47,10 @@ bool AcknowledgesV2c(const unsigned char* bytes, std::size_t length) {
 // network only when the whole encoding left in one datagram. A failed sendto leaves its errno
 // in mErrorCode; a message that could not be encoded, or a short send, leaves it as it was.
 bool SendAttempt(UdpClient& client, const AttemptMessage& message, int attempt) {
-    const std::optional<Bytes> bytes = message(attempt);
-    const int sent =
-        bytes.has_value()
-            ? client.Send(reinterpret_cast<const char*>(bytes->data()),
-                          static_cast<unsigned int>(bytes->size()))
-            : 0;
+    const std::optional<std::vector<unsigned char>> bytes = message(attempt);
+    const int sent = bytes.has_value() ? client.Send(reinterpret_cast<const char*>(bytes->data()),
+                                                     static_cast<unsigned int>(bytes->size()))
+                                       : 0;
     if (sent <= 0 || static_cast<std::size_t>(sent) != bytes->size()) {
         if (gDoLogging) gOfile.Line("udp send failed with error ", client.mErrorCode);
         return false;
@@ -68,10 +58,8 @@ bool SendAttempt(UdpClient& client, const AttemptMessage& message, int attempt) 
     return true;
 }
 
-// Sends the notification and, when an acknowledgement is awaited, waits -m seconds for it
-// after each attempt, sending again up to gRetries times. Within one attempt only the first
-// datagram counts, as it always has without retransmissions: an answer that is not an
-// acknowledgement ends that attempt's wait, and the next attempt (if any) follows at once.
+}  // namespace
+
 int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledges& acknowledges) {
     if (!SendAttempt(client, message, 0)) return kNotSent;
     if (!acknowledges) return 0;
@@ -82,9 +70,8 @@ int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledge
     const int retries = gRetries > 0 ? gRetries : 0;
     for (int attempt = 0;; ++attempt) {
         const char* reply = client.ReceiveFromDestination();
-        if (reply != nullptr &&
-            acknowledges(reinterpret_cast<const unsigned char*>(reply),
-                         static_cast<std::size_t>(client.ReceivedLength()))) {
+        if (reply != nullptr && acknowledges(reinterpret_cast<const unsigned char*>(reply),
+                                             static_cast<std::size_t>(client.ReceivedLength()))) {
             if (attempt > 0 && gDoLogging) {
                 gOfile.Line("INFORM acknowledged after retransmission ", attempt,
                             (" of " + std::to_string(retries)).c_str());
@@ -93,10 +80,10 @@ int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledge
         }
         if (attempt == retries) break;
         if (gDoLogging) {
-            gOfile.Line("No response to INFORM, retransmission ", attempt + 1,
-                        (" of " + std::to_string(retries) +
-                         " (timeout = " + std::to_string(gTimeout) + ")")
-                            .c_str());
+            gOfile.Line(
+                "No response to INFORM, retransmission ", attempt + 1,
+                (" of " + std::to_string(retries) + " (timeout = " + std::to_string(gTimeout) + ")")
+                    .c_str());
         }
         // A retransmission that cannot be sent ends the run as not acknowledged: the first
         // attempt did reach the network.
@@ -113,18 +100,48 @@ int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledge
     return 1;
 }
 
-}  // namespace
+bool OpenClient(UdpClient& client) {
+    if (!gDestinationProblem.empty()) {
+        if (gDoLogging) gOfile.Text(gDestinationProblem);
+        return false;
+    }
+    client.Port(gPort);
+    if (gSourceAddress != nullptr) {
+        SocketAddress source;
+        const std::string problem = ReadSourceAddress(gSourceAddress, source);
+        if (!problem.empty()) {
+            if (gDoLogging) {
+                gOfile.Text("--source \"" + std::string(gSourceAddress) + "\": " + problem);
+            }
+            return false;
+        }
+        client.Source(source);
+    }
+    client.Host(gIpAddress);
+    if (!client.mReady) {
+        if (gSourceAddress != nullptr && client.BindFailed()) {
+            if (gDoLogging) {
+                gOfile.Line(
+                    ("udp failed to bind to source " + std::string(gSourceAddress) + " with error ")
+                        .c_str(),
+                    client.mErrorCode,
+                    (std::string(" (") + std::strerror(client.mErrorCode) + ")").c_str());
+            }
+        } else if (gDoLogging) {
+            gOfile.Line("udp failed to initialize with error ", client.mErrorCode);
+        }
+        return false;
+    }
+    return true;
+}
 
 int Deliver() {
-    UdpClient client(gPort, gIpAddress);
-    if (!client.mReady) {
-        if (gDoLogging) gOfile.Line("udp failed to initialize with error ", client.mErrorCode);
-        return kNotSent;
-    }
+    UdpClient client;
+    if (!OpenClient(client)) return kNotSent;
 
     // The message is encoded once: an SNMPv2c retransmission repeats the same bytes, and so
     // the same request-id.
-    const std::optional<Bytes> encoded = EncodeMessage();
+    const std::optional<std::vector<unsigned char>> encoded = EncodeMessage();
     const AttemptMessage sameBytes = [&encoded](int) { return encoded; };
     return Exchange(client, sameBytes, gInform == 1 ? Acknowledges(AcknowledgesV2c) : nullptr);
 }

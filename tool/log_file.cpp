@@ -28,7 +28,17 @@ void LogFile::Line(const char* text, long number, const char* tail) {
     std::snprintf(numberText, sizeof numberText, "%ld", number);
     std::string line(text);
     line.append(numberText).append(tail).push_back('\n');
+    WriteWhole(line);
+}
 
+void LogFile::Text(std::string_view text) {
+    if (mFd < 0) return;
+    std::string line(text);
+    line.push_back('\n');
+    WriteWhole(line);
+}
+
+void LogFile::WriteWhole(std::string_view line) {
     // One write per line (O_APPEND), so the line reaches the file at once and whole.
     const char* pending = line.data();
     std::size_t left = line.size();

@@ -16,10 +16,15 @@ void ApplyRetries(const char* value) {
     gRetries = ReadNumber(value);
 }
 
+void ApplySource(const char* value) {
+    AssignText(gSourceAddress, value);
+}
+
 // One row per long option. Names are matched exactly (they are case-sensitive).
 constexpr LongOption kLongOptions[] = {
     {"strict", false, ApplyStrict},
     {"retries", true, ApplyRetries},
+    {"source", true, ApplySource},
 };
 
 }  // namespace

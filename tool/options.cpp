@@ -9,6 +9,7 @@
 #include <string>
 
 #include "message/vb_pair.h"
+#include "tool/address_text.h"
 #include "tool/long_options.h"
 #include "tool/settings.h"
 #include "values/decimal_text.h"
@@ -101,8 +102,21 @@ void InitOption(char letter, const char* argument, const char* typeWord, const c
             AssignText(gCommunity, argument);
             break;
         case 'd':
-            // host:port sets both; the port changes only when the argument holds a ':'.
-            if (const char* colon = std::strchr(argument, ':')) {
+            gDestinationProblem.clear();
+            if (argument[0] == '[') {
+                // An IPv6 address is written in brackets, as its own colons would be taken
+                // for the port's; as with host:port, the port changes only when one is
+                // written. A malformed form is kept as a problem that stops the delivery.
+                std::string address;
+                const std::string problem = ReadBracketedAddress(argument, address, gPort);
+                if (problem.empty()) {
+                    AssignText(gIpAddress, address.c_str());
+                } else {
+                    AssignText(gIpAddress, argument);
+                    gDestinationProblem = "-d \"" + std::string(argument) + "\": " + problem;
+                }
+            } else if (const char* colon = std::strchr(argument, ':')) {
+                // host:port sets both; the port changes only when the argument holds a ':'.
                 gPort = ReadNumber(colon + 1);
                 const std::string host(argument, colon);
                 AssignText(gIpAddress, host.c_str());

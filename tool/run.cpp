@@ -1,7 +1,6 @@
 #include "tool/run.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "tool/settings.h"
 #include "tool/snmp_exception.h"
 #include "tool/sys_uptime.h"
+#include "transport/resolver.h"
 
 using namespace kestrune;
 
@@ -49,10 +49,6 @@ PreScan ScanFirstWords(int argc, char** argv) {
     return PreScan::kGoOn;
 }
 
-struct AddrInfoDeleter {
-    void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
-
 }  // namespace
 
 void DiscoverSenderIp() {
@@ -61,22 +57,19 @@ void DiscoverSenderIp() {
     if (::gethostname(name, 255) != 0 && gDoLogging) {
         gOfile.Line("gethostname failed with error ", errno);
     }
-    // The lookup is tried whatever the buffer holds; IPv4 only, first address wins.
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    const int status = ::getaddrinfo(name, nullptr, &hints, &found);
-    const std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
+    // The lookup is tried whatever the buffer holds. IPv4 only, first address wins: the
+    // SNMPv1 agent-address field has room for nothing else.
+    SocketAddress found;
+    const int status = ResolveHost(name, AddressFamilies::kIpv4, found);
+    const int error = errno;
     char text[INET_ADDRSTRLEN] = {};
-    if (status == 0 && found != nullptr && found->ai_addr != nullptr &&
-        found->ai_addr->sa_family == AF_INET) {
-        const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) {
+    if (status == 0 && found.Family() == AF_INET) {
+        const auto& address = reinterpret_cast<const sockaddr_in&>(found.storage);
+        if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) != nullptr) {
             AssignText(gSenderIP, text);
             return;
         }
     }
-    const int error = errno;
     gSenderIP = kFallbackSenderIp;
     // The log text keeps the name it has always had.
     if (gDoLogging) gOfile.Line("gethostbyname failed with error ", error);

@@ -25,6 +25,8 @@ const char* const gProgramVersion = "Version 2.8";
 Packet gPacket;
 
 const char* gIpAddress = nullptr;
+std::string gDestinationProblem;
+const char* gSourceAddress = nullptr;
 int gPort = 162;
 const char* gCommunity = kDefaultCommunity;
 const char* gSenderOID = kDefaultSenderOid;
@@ -55,7 +57,8 @@ struct TextStore {
 };
 
 TextStore gTextStores[] = {
-    {&gIpAddress, {}}, {&gCommunity, {}}, {&gSenderOID, {}}, {&gSenderIP, {}}, {&gLogFileName, {}},
+    {&gIpAddress, {}}, {&gCommunity, {}},   {&gSenderOID, {}},
+    {&gSenderIP, {}},  {&gLogFileName, {}}, {&gSourceAddress, {}},
 };
 
 }  // namespace
@@ -77,6 +80,8 @@ void AssignText(const char*& setting, const char* text) {
 void ResetSettings() {
     for (TextStore& store : gTextStores) std::string().swap(store.text);
     gIpAddress = nullptr;
+    std::string().swap(gDestinationProblem);
+    gSourceAddress = nullptr;
     gPort = 162;
     gCommunity = kDefaultCommunity;
     gSenderOID = kDefaultSenderOid;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "message/packet.h"
 
@@ -11,7 +12,7 @@
 // Text settings point either at a constant default or at a private copy made by AssignText;
 // the copy stays valid until the same setting is assigned again or ResetSettings runs.
 
-extern const char* gIpAddress;    // destination host (dotted IPv4 or name); null: none given
+extern const char* gIpAddress;    // destination host (IPv4, IPv6 or name); null: none given
 extern int gPort;                 // destination UDP port
 extern const char* gCommunity;    // community of the message
 extern const char* gSenderOID;    // enterprise of an SNMPv1 trap; trap OID base for SNMPv2c
@@ -31,10 +32,13 @@ extern bool gStrict;              // --strict or KESTRUNE_STRICT=1: every input 
 extern bool gDoLogging;           // true once a log file name was given; gates every log line
 extern const char* const gProgramVersion;  // "Version 2.8"
 
+extern std::string gDestinationProblem;  // why the last -d cannot be used; empty: it can
+extern const char* gSourceAddress;       // --source text; null: bind to every interface
+
 // The one message of the run. Options append bindings to it; start-up fills the rest.
 extern kestrune::Packet gPacket;
 
-// Points `setting`, one of the five text settings above, at a private copy of `text` (null
+// Points `setting`, one of the six text settings above, at a private copy of `text` (null
 // makes the setting null). Any other variable is left unchanged.
 void AssignText(const char*& setting, const char* text);
 

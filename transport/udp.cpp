@@ -37,15 +37,23 @@ Udp::~Udp() {
 void Udp::CommonInit() {
     std::memset(&mDestination, 0, sizeof mDestination);
     std::memset(&mLocalAddress, 0, sizeof mLocalAddress);
+    std::memset(&mDestination6, 0, sizeof mDestination6);
+    std::memset(&mLocalAddress6, 0, sizeof mLocalAddress6);
     ReadBufferSize(kDefaultReadBufferSize);
+    OpenSocket(AF_INET);
+}
 
+void Udp::OpenSocket(int family) {
     // Close-on-exec, so that a program started by the process never inherits the socket. A
     // second call replaces the socket of the first.
     if (mSocket != -1) ::close(mSocket);
-    mSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    mSocket = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (mSocket == -1) GetErrorCode();
 
-    mDestination.sin_family = AF_INET;
+    mFamily = family;
+    mDestination.sin_family = static_cast<sa_family_t>(family);
+    mDestination6.sin6_family = AF_INET6;
+    mDestination6.sin6_port = mDestination.sin_port;
 
     const int allow = 1;
     static_cast<void>(::setsockopt(mSocket, SOL_SOCKET, SO_BROADCAST, &allow, sizeof allow));
@@ -54,6 +62,16 @@ void Udp::CommonInit() {
 void Udp::Port(int port) {
     mPort = port;
     mDestination.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFF));
+    mDestination6.sin6_port = mDestination.sin_port;
+}
+
+const sockaddr* Udp::DestinationAddress() const {
+    if (mFamily == AF_INET6) return reinterpret_cast<const sockaddr*>(&mDestination6);
+    return reinterpret_cast<const sockaddr*>(&mDestination);
+}
+
+socklen_t Udp::DestinationLength() const {
+    return mFamily == AF_INET6 ? socklen_t{sizeof mDestination6} : socklen_t{sizeof mDestination};
 }
 
 void Udp::ReadBufferSize(unsigned int size) {
@@ -137,15 +155,27 @@ char* Udp::Receive(sockaddr* sender, int* size) {
     return nullptr;
 }
 
+bool Udp::IsDestination(const sockaddr_storage& sender, int size) const {
+    if (mFamily == AF_INET6) {
+        const auto& from = reinterpret_cast<const sockaddr_in6&>(sender);
+        // A destination with a zone (a link-local address) answers from that zone only.
+        return size >= static_cast<int>(sizeof from) && from.sin6_family == AF_INET6 &&
+               IN6_ARE_ADDR_EQUAL(&from.sin6_addr, &mDestination6.sin6_addr) &&
+               from.sin6_port == mDestination6.sin6_port &&
+               (mDestination6.sin6_scope_id == 0 ||
+                from.sin6_scope_id == mDestination6.sin6_scope_id);
+    }
+    const auto& from = reinterpret_cast<const sockaddr_in&>(sender);
+    return size >= static_cast<int>(sizeof from) && from.sin_family == AF_INET &&
+           from.sin_addr.s_addr == mDestination.sin_addr.s_addr &&
+           from.sin_port == mDestination.sin_port;
+}
+
 char* Udp::ReceiveFromDestination() {
-    sockaddr_in sender{};
+    sockaddr_storage sender{};
     int senderSize = sizeof sender;
     if (Receive(reinterpret_cast<sockaddr*>(&sender), &senderSize) == nullptr) return nullptr;
-    const bool fromDestination = senderSize >= static_cast<int>(sizeof sender) &&
-                                 sender.sin_family == AF_INET &&
-                                 sender.sin_addr.s_addr == mDestination.sin_addr.s_addr &&
-                                 sender.sin_port == mDestination.sin_port;
-    if (mReceivedLength == 0 || !fromDestination) return nullptr;
+    if (mReceivedLength == 0 || !IsDestination(sender, senderSize)) return nullptr;
     return mReadBuffer.data();
 }
 

@@ -9,7 +9,8 @@ namespace kestrune {
 
 class Packet;
 
-// One IPv4 datagram socket with a read buffer, a receive timeout and the last system error.
+// One datagram socket with a read buffer, a receive timeout and the last system error. The
+// socket is an IPv4 one unless a client reopens it for an IPv6 destination (OpenSocket).
 // Nothing here throws on a system failure: the operation answers 0 or null and the errno of
 // the failing call is kept in mErrorCode. Endpoints are not copied.
 class Udp {
@@ -24,12 +25,12 @@ class Udp {
     Udp(const Udp&) = delete;
     Udp& operator=(const Udp&) = delete;
 
-    // Clears both socket addresses, sets a 4096-byte read buffer, opens the socket (a failure
-    // is recorded and construction goes on), sets the destination family and allows datagrams
-    // to broadcast addresses.
+    // Clears both socket addresses, sets a 4096-byte read buffer, opens an IPv4 socket (a
+    // failure is recorded and construction goes on), sets the destination family and allows
+    // datagrams to broadcast addresses.
     void CommonInit();
 
-    // Destination port; its low 16 bits go into the destination address.
+    // Destination port; its low 16 bits go into the destination address (of either family).
     int Port() const { return mPort; }
     void Port(int port);
 
@@ -68,10 +69,26 @@ class Udp {
     int ReceivedLength() const { return mReceivedLength; }
     const char* ReadBuffer() const { return mReadBuffer.data(); }
     int Socket() const { return mSocket; }
+    // The IPv4 destination and local address. For an IPv6 socket these hold only the family
+    // AF_INET6 and the port; the addresses are in Destination6() and LocalAddress6().
     const sockaddr_in& Destination() const { return mDestination; }
     const sockaddr_in& LocalAddress() const { return mLocalAddress; }
+    const sockaddr_in6& Destination6() const { return mDestination6; }
+    const sockaddr_in6& LocalAddress6() const { return mLocalAddress6; }
+    // AF_INET or AF_INET6: the family of the socket, and so of the destination.
+    int Family() const { return mFamily; }
+    // The destination of the socket's family, as sendto takes it.
+    const sockaddr* DestinationAddress() const;
+    socklen_t DestinationLength() const;
 
   protected:
+    // Replaces the socket with a new one of `family` (AF_INET or AF_INET6), set up as
+    // CommonInit sets up its socket; the destination and local addresses take that family.
+    // A failure is recorded in mErrorCode and leaves no socket.
+    void OpenSocket(int family);
+    // True when `sender` (of `size` bytes) is the destination's address and port.
+    bool IsDestination(const sockaddr_storage& sender, int size) const;
+
     int mPort = 0;
     unsigned int mReadBufferSize = 0;
     std::vector<char> mReadBuffer;
@@ -87,6 +104,9 @@ class Udp {
     int mSocket = -1;
     sockaddr_in mDestination{};
     sockaddr_in mLocalAddress{};
+    sockaddr_in6 mDestination6{};
+    sockaddr_in6 mLocalAddress6{};
+    int mFamily = AF_INET;
 
   public:
     // True once a client's host is resolved and its socket bound. Only UdpClient sets it.

@@ -1,20 +1,15 @@
 #include "transport/udp_client.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 
 #include <cerrno>
-#include <memory>
+#include <cstring>
 
 namespace kestrune {
 
 namespace {
 
 constexpr unsigned int kClientTimeout = 5;
-
-struct AddrInfoDeleter {
-    void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
 
 }  // namespace
 
@@ -29,68 +24,85 @@ void UdpClient::Host(const char* host) {
     CommonInit();
 }
 
-bool UdpClient::Resolve(in_addr& address) {
-    if (mHost.empty()) {
-        // Nothing to send to: recorded as "destination address required".
-        mErrorCode = EDESTADDRREQ;
-        return false;
-    }
-    // A dotted address is converted without any lookup: first the strict four-part form
-    // (which also takes 255.255.255.255), then the shorter forms such as 127.1.
-    if (::inet_pton(AF_INET, mHost.c_str(), &address) == 1) return true;
-    const in_addr_t dotted = ::inet_addr(mHost.c_str());
-    if (dotted != INADDR_NONE) {
-        address.s_addr = dotted;
-        return true;
-    }
-
-    // A host name: its first IPv4 address.
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int status = ::getaddrinfo(mHost.c_str(), nullptr, &hints, &found);
-    const std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
-    if (status != 0 || found == nullptr || found->ai_addr == nullptr ||
-        found->ai_family != AF_INET) {
-        // The resolver does not report its failures through errno. mErrorCode gets errno when
-        // the resolver says a system call failed (EAI_SYSTEM), and otherwise the resolver's own
-        // code, which is negative (EAI_NONAME, EAI_AGAIN, ...) and so never taken for an errno.
-        mErrorCode = status == EAI_SYSTEM ? errno : (status != 0 ? status : EAI_NONAME);
-        return false;
-    }
-    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    return true;
+void UdpClient::Source(const SocketAddress& local) {
+    mSource = local;
+    mHasSource = true;
 }
 
 void UdpClient::CommonInit() {
     // A second call (Host again) re-resolves: the destination changes only when the new
     // resolution succeeds, and the socket keeps the binding of the first success.
-    in_addr address{};
-    if (!Resolve(address)) return;
-    mDestination.sin_addr = address;
+    mBindFailed = false;
+    SocketAddress resolved;
+    const int status = ResolveHost(mHost.c_str(), AddressFamilies::kIpv4ThenIpv6, resolved);
+    if (status != 0) {
+        mErrorCode = status;
+        return;
+    }
+    const int family = resolved.Family();
+    if (family != mFamily) {
+        if (mBound) {
+            mErrorCode = EAFNOSUPPORT;
+            return;
+        }
+        OpenSocket(family);
+        if (mSocket == -1) return;
+    }
+    if (family == AF_INET6) {
+        const auto& address = reinterpret_cast<const sockaddr_in6&>(resolved.storage);
+        mDestination6.sin6_addr = address.sin6_addr;
+        mDestination6.sin6_scope_id = address.sin6_scope_id;
+    } else {
+        mDestination.sin_addr = reinterpret_cast<const sockaddr_in&>(resolved.storage).sin_addr;
+    }
     if (mBound) return;
-
-    mLocalAddress.sin_family = AF_INET;
-    mLocalAddress.sin_addr.s_addr = htonl(INADDR_ANY);
-    mLocalAddress.sin_port = htons(0);
-    if (::bind(mSocket, reinterpret_cast<const sockaddr*>(&mLocalAddress), sizeof mLocalAddress) !=
-        0) {
-        GetErrorCode();
+    if (!Bind(family)) {
+        mBindFailed = true;
         return;
     }
     mBound = true;
     mReady = true;
 }
 
+bool UdpClient::Bind(int family) {
+    if (mHasSource && mSource.Family() != family) {
+        mErrorCode = EAFNOSUPPORT;
+        return false;
+    }
+    if (family == AF_INET6) {
+        mLocalAddress6.sin6_family = AF_INET6;
+        mLocalAddress6.sin6_addr = in6addr_any;
+        mLocalAddress6.sin6_port = htons(0);
+        if (mHasSource) std::memcpy(&mLocalAddress6, &mSource.storage, sizeof mLocalAddress6);
+        mLocalAddress.sin_family = AF_INET6;
+        mLocalAddress.sin_port = mLocalAddress6.sin6_port;
+    } else {
+        mLocalAddress.sin_family = AF_INET;
+        mLocalAddress.sin_addr.s_addr = htonl(INADDR_ANY);
+        mLocalAddress.sin_port = htons(0);
+        if (mHasSource) std::memcpy(&mLocalAddress, &mSource.storage, sizeof mLocalAddress);
+    }
+    const sockaddr* local = family == AF_INET6 ? reinterpret_cast<const sockaddr*>(&mLocalAddress6)
+                                               : reinterpret_cast<const sockaddr*>(&mLocalAddress);
+    const socklen_t length =
+        family == AF_INET6 ? socklen_t{sizeof mLocalAddress6} : socklen_t{sizeof mLocalAddress};
+    if (::bind(mSocket, local, length) != 0) {
+        GetErrorCode();
+        return false;
+    }
+    return true;
+}
+
 int UdpClient::Send(const char* bytes, unsigned int count) {
     if (!mReady) return 0;
-    return Udp::Send(bytes, count, reinterpret_cast<sockaddr*>(&mDestination), sizeof mDestination);
+    return Udp::Send(bytes, count, const_cast<sockaddr*>(DestinationAddress()),
+                     static_cast<int>(DestinationLength()));
 }
 
 int UdpClient::Send(Packet* packet) {
     if (!mReady) return 0;
-    return Udp::Send(packet, reinterpret_cast<sockaddr*>(&mDestination), sizeof mDestination);
+    return Udp::Send(packet, const_cast<sockaddr*>(DestinationAddress()),
+                     static_cast<int>(DestinationLength()));
 }
 
 Packet* UdpClient::Receive(int unused) {
