@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the tool as an options file (and, split at newlines, as command-line
-// words), then assembles the message, encodes it and renders both displays. Every input starts
+// words), then assembles the message, encodes it, renders both displays and reads the source
+// address. Every input starts
 // from the default settings and an empty message.
 
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/address_text.h"
 #include "tool/options.h"
 #include "tool/run.h"
 #include "tool/send.h"
@@ -85,5 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PrintDecodedFields(sink);
     PrintHexBytes(sink);
+
+    // The source address is read only when sending; its reader sees every text here. A
+    // bracketed destination was read while the options were applied.
+    if (gSourceAddress != nullptr) {
+        SocketAddress source;
+        static_cast<void>(ReadSourceAddress(gSourceAddress, source));
+    }
     return 0;
 }
