@@ -246,6 +246,29 @@ TEST_F(Delivery, InformIsSentAgainWithTheSameRequestIdUntilAcknowledged) {
     EXPECT_FALSE(manager.Receive(200ms).has_value());
 }
 
+TEST_F(Delivery, AnswerThatIsNoAcknowledgementBringsTheNextSendAtOnce) {
+    // Only the first datagram of a wait counts, as without retransmissions; the manager first
+    // answers with another request-id, then acknowledges the second send.
+    auto received = std::async(std::launch::async, [this] {
+        std::vector<Datagram> got;
+        for (const int answer : {5151, 515}) {
+            std::optional<Datagram> next = manager.Receive(5s);
+            if (!next.has_value()) break;
+            manager.SendTo(next->from, udp_test::Reply(answer));
+            got.push_back(std::move(*next));
+        }
+        return got;
+    });
+    const delivery_test::ToolRun run = RunTool(
+        {"inform", "-d", Destination(), "-m", "5", "-r", "515", "--retries", "1", "-l", logPath});
+    EXPECT_EQ(received.get().size(), 2u);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.elapsed, 3s);  // far less than one -m wait
+    EXPECT_EQ(Log(),
+              "No response to INFORM, retransmission 1 of 1 (timeout = 5)\n"
+              "INFORM acknowledged after retransmission 1 of 1\n");
+}
+
 TEST_F(Delivery, RetransmissionsEndWithOneWhenNoneIsAcknowledged) {
     struct Row {
         const char* name;
