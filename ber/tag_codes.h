@@ -25,6 +25,7 @@ inline constexpr unsigned char kV1Trap = 0xA4;
 inline constexpr unsigned char kGetBulkRequest = 0xA5;  // no PDU class; never created
 inline constexpr unsigned char kInformRequest = 0xA6;
 inline constexpr unsigned char kV2Trap = 0xA7;
+inline constexpr unsigned char kReport = 0xA8;  // SNMPv3 only: makePdu() does not create it
 }  // namespace tag
 
 }  // namespace kestrune

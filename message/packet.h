@@ -90,6 +90,12 @@ class Packet : public GenericPacket {
     // the sizes count just those.
     void Build(unsigned char*& cursor) const override;
 
+    // The PDU element alone (type code, length field, fields and bindings), as an SNMPv3
+    // ScopedPDU carries it: its total size, 0 without a PDU; and its writer, which moves the
+    // cursor past what it wrote and writes nothing without a PDU.
+    unsigned int PduTotalLength() const;
+    void BuildPdu(unsigned char*& cursor) const;
+
   private:
     // The decoder reads the community into the message's own value.
     friend class SnmpParser;

@@ -58,4 +58,11 @@ class V1SetPdu : public V1Pdu {
     V1SetPdu();
 };
 
+// The Report PDU (0xA8) of SNMPv3. The v1/v2c decoder creates no PDU for its type code; the
+// v3 decoder and a receiver answering with a Report create it directly.
+class ReportPdu : public V1Pdu {
+  public:
+    ReportPdu();
+};
+
 }  // namespace kestrune
