@@ -7,44 +7,13 @@
 #include "message/field_parsing.h"
 #include "message/packet.h"
 #include "message/pdu_factory.h"
-#include "values/counter64_varbind.h"
-#include "values/counter_varbind.h"
-#include "values/gauge_varbind.h"
 #include "values/int_varbind.h"
-#include "values/ipaddr_varbind.h"
 #include "values/oid_varbind.h"
-#include "values/opaque_varbind.h"
-#include "values/string_varbind.h"
-#include "values/timetick_varbind.h"
+#include "values/value_factory.h"
 
 namespace kestrune {
 
 namespace {
-
-// Decodes one binding element whose tag was read; every unknown tag is kept as Opaque.
-std::unique_ptr<Varbind> decodeElement(long type, const unsigned char*& cursor,
-                                       const unsigned char* end) {
-    switch (type) {
-        case tag::kInteger:
-            return std::make_unique<IntVarbind>(cursor, end);
-        case tag::kOctetString:
-            return std::make_unique<StringVarbind>(cursor, end);
-        case tag::kObjectId:
-            return std::make_unique<OidVarbind>(cursor, end);
-        case tag::kIpAddress:
-            return std::make_unique<IpAddrVarbind>(cursor, end);
-        case tag::kCounter:
-            return std::make_unique<CounterVarbind>(cursor, end);
-        case tag::kGauge:
-            return std::make_unique<GaugeVarbind>(cursor, end);
-        case tag::kTimeTicks:
-            return std::make_unique<TimetickVarbind>(cursor, end);
-        case tag::kCounter64:
-            return std::make_unique<Counter64Varbind>(cursor, end);
-        default:
-            return std::make_unique<OpaqueVarbind>(cursor, end);
-    }
-}
 
 void decodeBindings(Packet& packet, const unsigned char*& cursor, const unsigned char* end) {
     bool nameExpected = true;
@@ -59,7 +28,7 @@ void decodeBindings(Packet& packet, const unsigned char*& cursor, const unsigned
         }
         long type = 0;
         if (!decodeTag(cursor, end, &type)) return;
-        std::unique_ptr<Varbind> element = decodeElement(type, cursor, end);
+        std::unique_ptr<Varbind> element = decodeValue(type, cursor, end);
         if (element->Malformed()) return;
         if (nameExpected) {
             skipBinding = type != tag::kObjectId;

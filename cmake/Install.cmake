@@ -3,8 +3,9 @@
 # Layout under the prefix:
 #   bin/kestrune                          the tool
 #   share/man/man1/kestrune.1             its manual page
-#   lib/libkestrune-snmp.a                the message library (static, no dependencies)
-#   include/kestrune/{ber,values,message,transport}/*.h
+#   lib/libkestrune-snmp.a                the message library (static; its users also link
+#                                         nettle's libnettle.a, from nettle-dev)
+#   include/kestrune/{ber,values,message,security,transport}/*.h
 #                                         its headers, included as "message/packet.h"
 #   lib/cmake/Kestrune/                   find_package(Kestrune) -> Kestrune::snmp
 #   lib/pkgconfig/kestrune-snmp.pc        pkg-config --cflags --libs kestrune-snmp
@@ -40,8 +41,8 @@ install(TARGETS kestrune_snmp
     EXPORT KestruneTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT library)
-# Every header of the four library folders: the public ones include some of the others.
-foreach(folder IN ITEMS ber values message transport)
+# Every header of the five library folders: the public ones include some of the others.
+foreach(folder IN ITEMS ber values message security transport)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrune/${folder}
         COMPONENT library
@@ -103,8 +104,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KESTRUNE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUNE_PACKAGE_HOMEPAGE})
-# Depends is worked out by dpkg-shlibdeps from the tool's dynamic libraries.
+# Depends is worked out by dpkg-shlibdeps from the tool's dynamic libraries. Programs built on
+# the static library also link nettle's static library, from nettle-dev.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nettle-dev")
 # A source archive (cpack --config CPackSourceConfig.cmake) holds the sources only.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/build-[^/]*/" "/fuzz/corpus-work/")

@@ -251,6 +251,21 @@ unsigned int Packet::TotalLength() const {
     return 1 + calculateTotalLengthLength(l) + l;
 }
 
+unsigned int Packet::PduTotalLength() const {
+    if (!mPdu) return 0;
+    const unsigned int pduLength = PduLength(ListContentLength());
+    return 1 + calculateTotalLengthLength(pduLength) + pduLength;
+}
+
+void Packet::BuildPdu(unsigned char*& cursor) const {
+    if (!mPdu) return;
+    const unsigned int listContent = ListContentLength();
+    *cursor++ = mPdu->Type();
+    encodeLength(cursor, PduLength(listContent));
+    mPdu->Build(cursor);
+    if (mList) mList->Build(cursor, listContent);
+}
+
 void Packet::Build(unsigned char*& start) const {
     // Writes through a copy: the caller's cursor stays on the message's first byte.
     unsigned char* cursor = start;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
-#include <vector>
+#include <string>
 
 namespace kestrune {
 
@@ -27,7 +27,8 @@ class EngineTimes {
         std::uint32_t time;
         std::int64_t acceptedAt;
     };
-    std::map<std::vector<std::uint8_t>, Record> mRecords;
+    // Keyed by the engine ID's bytes held in a string.
+    std::map<std::string, Record> mRecords;
 };
 
 }  // namespace kestrune
