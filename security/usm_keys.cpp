@@ -60,7 +60,7 @@ SecretBytes localizeKey(AuthProtocol protocol, const SecretBytes& masterKey,
 SecretBytes privacyKey(AuthProtocol auth, PrivProtocol priv, const SecretBytes& localizedKey) {
     // Of the two extensions found in the field, this one (append the hash of the key so far)
     // is what Debian's net-snmp receiver accepts for AES-192 and AES-256: checked by sending
-    // it traps made both ways (tests/v3_peer_test.cpp); the other one re-runs
+    // it traps made both ways (tests/v3_snmptrapd_test.cpp); the other one re-runs
     // passphrase-to-key on the localized key.
     const std::size_t want = privKeyLength(priv);
     const std::size_t step = hashLength(auth);

@@ -34,8 +34,8 @@ SecretBytes localizeKey(AuthProtocol protocol, const SecretBytes& masterKey,
                         std::span<const std::uint8_t> engineId);
 // The AES key from a localized privacy key (made with the auth protocol's hash): the first
 // privKeyLength(priv) bytes; when the localized key is shorter, it is first extended while
-// too short by appending H(the key so far) (the extension net-snmp's "AES-192"/"AES-256"
-// use, see usm-keys.cpp and tests for the check against its receiver).
+// too short by appending H(the key so far): the extension Debian's snmptrapd accepts for
+// "AES-192"/"AES-256" (tests/v3_snmptrapd_test.cpp tries both known ones against it).
 // REQUIRES: auth != kNone, priv != kNone, localizedKey.size() == hashLength(auth).
 SecretBytes privacyKey(AuthProtocol auth, PrivProtocol priv, const SecretBytes& localizedKey);
 
