@@ -9,10 +9,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 cmake --preset bench
-cmake --build --preset bench --target kestrune codec_bench minimal_sender
+cmake --build --preset bench --target kestrune codec_bench v3_bench minimal_sender
 
 echo "== codec_bench (one short pass)"
 build/bench/bench/codec_bench --benchmark_min_time=0.01
+
+echo "== v3_bench (one short pass)"
+build/bench/bench/v3_bench --benchmark_min_time=0.01
 
 if command -v hyperfine >/dev/null && [[ -x /usr/bin/time ]]; then
     echo "== process_bench.sh (two runs a command)"
