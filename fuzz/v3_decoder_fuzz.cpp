@@ -120,7 +120,8 @@ void checkRoundTrip(V3Received& got) {
     }
     V3Received second;
     check(decodeV3Message(wire, options(), second) == V3Outcome::kOk);
-    check(second.msgId == got.msgId && second.flags == got.flags &&
+    // The reserved flag bits are received as they came and not written back.
+    check(second.msgId == got.msgId && second.flags == (got.flags & 0x07) &&
           second.security.engineId == got.security.engineId &&
           second.security.boots == got.security.boots && second.security.time == got.security.time &&
           second.security.userName == got.security.userName &&
