@@ -59,6 +59,5 @@ V1GetPdu::V1GetPdu() : V1Pdu(tag::kGetRequest) {}
 V1GetNextPdu::V1GetNextPdu() : V1Pdu(tag::kGetNextRequest) {}
 V1ResponsePdu::V1ResponsePdu() : V1Pdu(tag::kGetResponse) {}
 V1SetPdu::V1SetPdu() : V1Pdu(tag::kSetRequest) {}
-ReportPdu::ReportPdu() : V1Pdu(tag::kReport) {}
 
 }  // namespace kestrune

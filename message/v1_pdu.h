@@ -59,7 +59,8 @@ class V1SetPdu : public V1Pdu {
 };
 
 // The Report PDU (0xA8) of SNMPv3. The v1/v2c decoder creates no PDU for its type code; the
-// v3 decoder and a receiver answering with a Report create it directly.
+// v3 decoder and a receiver answering with a Report create it directly. Defined in
+// report_pdu.cpp, so that a program that never makes one links none of it.
 class ReportPdu : public V1Pdu {
   public:
     ReportPdu();
