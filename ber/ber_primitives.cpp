@@ -14,6 +14,33 @@ void encodeSubId(unsigned char*& cursor, std::uint32_t v) {
     *cursor++ = static_cast<unsigned char>(v & 0x7F);
 }
 
+namespace {
+
+std::uint64_t combinedSubId(std::uint32_t first, std::uint32_t second) {
+    if (first == 2) return 80u + std::uint64_t{second};
+    return static_cast<std::uint32_t>(40u * first + second);
+}
+
+}  // namespace
+
+unsigned int combinedSubIdLength(std::uint32_t first, std::uint32_t second) {
+    std::uint64_t v = combinedSubId(first, second);
+    unsigned int bytes = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+void encodeCombinedSubId(unsigned char*& cursor, std::uint32_t first, std::uint32_t second) {
+    const std::uint64_t v = combinedSubId(first, second);
+    for (unsigned int i = combinedSubIdLength(first, second); i > 1; --i) {
+        *cursor++ = static_cast<unsigned char>(0x80 | ((v >> (7 * (i - 1))) & 0x7F));
+    }
+    *cursor++ = static_cast<unsigned char>(v & 0x7F);
+}
+
 void encodeOID(unsigned char* out, int subId, unsigned int& count) {
     unsigned char* cursor = out;
     encodeSubId(cursor, static_cast<std::uint32_t>(subId));
@@ -76,6 +103,21 @@ bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* sub
         v = (v << 7) | (b & 0x7F);
         if ((b & 0x80) == 0) {
             *subId = static_cast<long>(v);
+            cursor = in;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool decodeWideSubId(const unsigned char*& cursor, const unsigned char* end, std::uint64_t* subId) {
+    const unsigned char* in = cursor;
+    std::uint64_t v = 0;
+    while (in < end) {
+        const unsigned char b = *in++;
+        v = (v << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) {
+            *subId = v;
             cursor = in;
             return true;
         }

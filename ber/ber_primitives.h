@@ -56,6 +56,12 @@ inline void encodeLength(unsigned char*& cursor, long length) {
 void encodeOID(unsigned char* out, int subId, unsigned int& count);
 // Writes the base-128 form of `v` at the cursor and moves it past (1..5 bytes).
 void encodeSubId(unsigned char*& cursor, std::uint32_t v);
+// Number of bytes of the combined first sub-identifier 40 * first + second, and its encoder.
+// Under first arc 2 the second arc may take any 32-bit value, so the sum is kept whole (80 +
+// 4294967295 takes five bytes, 90 80 80 80 4F); under any other first arc the sum keeps its
+// low 32 bits, as such an identifier has no sound encoding anyway.
+unsigned int combinedSubIdLength(std::uint32_t first, std::uint32_t second);
+void encodeCombinedSubId(unsigned char*& cursor, std::uint32_t first, std::uint32_t second);
 // Writes the one byte 40 * first + second (its low 8 bits).
 void encodeFirstSubId(unsigned char*& cursor, int first, int second);
 
@@ -97,5 +103,8 @@ inline bool decodeTag(const unsigned char*& cursor, const unsigned char* end, lo
 }
 // Fails when the last byte before `end` still has its continuation bit set.
 bool decodeOID(const unsigned char*& cursor, const unsigned char* end, long* subId);
+// Reads one sub-identifier as decodeOID does, kept in 64 bits (more keep the low 64): the
+// combined first sub-identifier of 2.x exceeds 32 bits for x above 4294967215.
+bool decodeWideSubId(const unsigned char*& cursor, const unsigned char* end, std::uint64_t* subId);
 
 }  // namespace kestrune

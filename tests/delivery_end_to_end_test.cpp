@@ -647,4 +647,67 @@ TEST_F(Delivery, SourceThatCannotBeUsedSendsNothing) {
     EXPECT_FALSE(manager.Receive(100ms).has_value());
 }
 
+// The offset of the PDU tag in an SNMPv2c message: after the message's tag and length field,
+// the version and the community (short lengths, as the tool writes them for these fields).
+std::size_t PduOffset(const Bytes& message) {
+    std::size_t at = 1;
+    at += message[at] & 0x80 ? 1 + (message[at] & 0x7F) : 1;  // message length field
+    at += 2 + message[at + 1];                                 // version
+    at += 2 + message[at + 1];                                 // community
+    return at;
+}
+
+TEST_F(Delivery, PortOutsideSixteenBitsSendsNothingAndFailsWith254) {
+    struct Row {
+        const char* name;
+        std::string port;
+        const char* logged;
+    };
+    // The first row's port cut to 16 bits is the manager's own port: a cut would deliver there.
+    const std::string wrapped = std::to_string(manager.Port() + 65536);
+    const Row rows[] = {
+        {"port 65536 above the manager's", wrapped, nullptr},
+        {"port -1", "-1", "-1"},
+        {"port beyond 32 bits", "99999999999", "2147483647"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(logPath.c_str());
+        for (const char* kind : {"v1", "inform"}) {
+            const delivery_test::ToolRun run =
+                RunTool({kind, "-d", "127.0.0.1:" + row.port, "-l", logPath});
+            EXPECT_EQ(run.status, 254);
+            EXPECT_LT(run.elapsed, 3s);
+        }
+        const std::string port = row.logged != nullptr ? row.logged : row.port;
+        EXPECT_EQ(Log(), "destination port out of range: " + port + "\n" +
+                             "destination port out of range: " + port + "\n");
+    }
+    EXPECT_FALSE(manager.Receive(200ms).has_value());
+    // The highest port is still one.
+    EXPECT_EQ(RunTool({"-d", "127.0.0.1:65535"}).status, 0);
+}
+
+TEST_F(Delivery, InformOfTenKilobytesIsAcknowledgedByAnAnswerOfTheSameSize) {
+    // The manager's GetResponse echoes every binding, as managers do: as large as the request.
+    auto received = Serve([this](const Datagram& request) {
+        Bytes answer = request.bytes;
+        answer[PduOffset(answer)] = 0xA2;
+        manager.SendTo(request.from, answer);
+    });
+    std::vector<std::string> args{"inform", "-d", Destination(), "-r", "5150", "-l", logPath};
+    for (int i = 0; i < 20; ++i) {
+        args.insert(args.end(), {"-v", "1.3.6.1.4.1.32473.2." + std::to_string(i), "s",
+                                 std::string(500, static_cast<char>('a' + i))});
+    }
+    const delivery_test::ToolRun run = RunTool(args);
+    const std::optional<Datagram> got = received.get();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_GT(got->bytes.size(), 10000u);
+    EXPECT_EQ(got->bytes[PduOffset(got->bytes)], 0xA6);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.elapsed, 4s);
+    EXPECT_EQ(Log(), "");
+}
+
 }  // namespace

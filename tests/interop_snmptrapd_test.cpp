@@ -258,4 +258,19 @@ TEST_F(SnmpTrapDaemonIpv6, AcknowledgesTheInformRequestAndLogsIt) {
     ExpectInformAcknowledgedAndLogged();
 }
 
+TEST_F(SnmpTrapDaemon, AcknowledgesAnInformRequestOfTenKilobytes) {
+    // The daemon's GetResponse echoes every binding, so it is as large as the request.
+    std::vector<std::string> words{"inform", "-c", "kestrel-big", "-r", "4244", "-m", "5"};
+    for (int i = 0; i < 20; ++i) {
+        words.insert(words.end(), {"-v", "1.3.6.1.4.1.32473.2." + std::to_string(i), "s",
+                                   std::string(500, static_cast<char>('a' + i))});
+    }
+    const auto run = RunTool(Args(words));
+    EXPECT_EQ(run.status, 0);
+    const auto block = LoggedBlock("kestrel-big");
+    ASSERT_TRUE(block.has_value()) << ReadFile(logPath);
+    // The header, the two standard bindings, our 20 and the 8 of every test.
+    EXPECT_EQ(block->size(), 1u + 2 + 20 + kBindingLines.size());
+}
+
 }  // namespace

@@ -53,6 +53,10 @@ TEST(OidVarbind, DottedTextToContentsAndBack) {
         {"2.47 is the largest one-byte first sub-identifier", "2.47", "06 01 7F", "2.47"},
         {"2.48 takes the multi-byte form", "2.48", "06 02 81 00", "2.48"},
         {"2.999.3 in the multi-byte form", "2.999.3", "06 03 88 37 03", "2.999.3"},
+        // Under first arc 2 the sum 80 + arc is written whole, past 32 bits if need be.
+        {"2.-1 is 2.4294967295 in five bytes", "2.-1", "06 05 90 80 80 80 4F", "2.4294967295"},
+        {"2.-80 reaches 2^32 exactly", "2.-80.7", "06 06 90 80 80 80 00 07", "2.4294967216.7"},
+        {"2.-81 is the last sum in 32 bits", "2.-81", "06 05 8F FF FF FF 7F", "2.4294967215"},
         {"1.3.6.1 alone", "1.3.6.1", "06 03 2B 06 01", "1.3.6.1"},
         {"1.3.6.1 with a trailing dot", "1.3.6.1.", "06 03 2B 06 01", "1.3.6.1"},
         {"1.3.6.10 is not under 1.3.6.1", "1.3.6.10.2", "06 04 2B 06 0A 02", "1.3.6.10.2"},
@@ -103,6 +107,7 @@ TEST(OidVarbind, ReceivedContentsPrintAsDottedText) {
         {"plain identifier", "06 03 2B 06 01", "1.3.6.1"},
         {"empty contents print empty", "06 00", ""},
         {"multi-byte first sub-identifier", "06 02 88 37", "2.999"},
+        {"first sub-identifier above 32 bits", "06 05 90 80 80 80 4F", "2.4294967295"},
         {"largest sub-identifier prints unsigned", "06 06 2B 8F FF FF FF 7F", "1.3.4294967295"},
         {"unfinished last sub-identifier is left out", "06 03 2B 06 81", "1.3.6"},
         {"unfinished first sub-identifier gives an empty text", "06 01 FF", ""},

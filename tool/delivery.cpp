@@ -23,6 +23,8 @@ constexpr unsigned char kGetResponse = 0xA2;
 // The result of a run whose notification never reached the network.
 constexpr int kNotSent = -2;
 
+constexpr unsigned int kLargestDatagram = 65535;
+
 // The encoding of gPacket, or nothing when it cannot be measured or encoded.
 std::optional<std::vector<unsigned char>> EncodeMessage() {
     try {
@@ -67,6 +69,9 @@ int Exchange(UdpClient& client, const AttemptMessage& message, const Acknowledge
     // A negative timeout setting becomes a very long wait, as the client counts whole seconds
     // without sign.
     client.mTimeout = static_cast<unsigned int>(gTimeout);
+    // The answer echoes every binding, so it is as large as the notification: room for the
+    // largest datagram, so that no answer is cut and then taken for a wrong one.
+    client.ReadBufferSize(kLargestDatagram);
     const int retries = gRetries > 0 ? gRetries : 0;
     for (int attempt = 0;; ++attempt) {
         const char* reply = client.ReceiveFromDestination();
@@ -136,6 +141,12 @@ bool OpenClient(UdpClient& client) {
 }
 
 int Deliver() {
+    // A port the datagram cannot carry is refused rather than cut to its low 16 bits, which
+    // would deliver to another port.
+    if (gPort < 0 || gPort > 65535) {
+        if (gDoLogging) gOfile.Line("destination port out of range: ", gPort);
+        return kNotSent;
+    }
     UdpClient client;
     if (!OpenClient(client)) return kNotSent;
 

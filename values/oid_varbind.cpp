@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kTypeString = "OID";
 constexpr std::size_t kMaxContents = 0xFFFF;
 
-void appendNumber(std::string& text, std::uint32_t v) {
-    char digits[12];
+void appendNumber(std::string& text, std::uint64_t v) {
+    char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, v);
     text.append(digits, result.ptr);
 }
@@ -166,11 +166,17 @@ void OidVarbind::ReadGeneralText(std::string_view text, int& count) {
         const auto arc = static_cast<std::uint32_t>(n);
         if (count == 0) {
             first = arc;
-        } else {
-            const std::uint32_t subId = count == 1 ? 40u * first + arc : arc;
-            if (mContents.size() + subIdLength(subId) > kMaxContents) return false;
+        } else if (count == 1) {
+            // The contents are empty here, so the first sub-identifier (at most five bytes)
+            // always fits.
             unsigned char encoded[5];
-            mContents.append(encoded, putSubId(encoded, subId));
+            unsigned char* out = encoded;
+            encodeCombinedSubId(out, first, arc);
+            mContents.append(encoded, out);
+        } else {
+            if (mContents.size() + subIdLength(arc) > kMaxContents) return false;
+            unsigned char encoded[5];
+            mContents.append(encoded, putSubId(encoded, arc));
         }
         ++count;
         return true;
@@ -196,9 +202,10 @@ const char* OidVarbind::Printable() const {
     const unsigned char* in = mContents.data();
     const unsigned char* const end = in + mContents.size();
     long subId = 0;
-    if (decodeOID(in, end, &subId)) {
-        const auto combined = static_cast<std::uint32_t>(subId);
-        const std::uint32_t x = combined < 40 ? 0 : combined < 80 ? 1 : 2;
+    std::uint64_t combined = 0;
+    // The first sub-identifier is read whole: under first arc 2 it may exceed 32 bits.
+    if (decodeWideSubId(in, end, &combined)) {
+        const std::uint64_t x = combined < 40 ? 0 : combined < 80 ? 1 : 2;
         appendNumber(text, x);
         text += '.';
         appendNumber(text, combined - 40 * x);

@@ -15,7 +15,8 @@ namespace kestrune {
 // Text is cut at every '.', empty pieces skipped; each piece reads as a signed 32-bit decimal
 // (leading blanks, a sign, digits up to the first other character; no digits reads 0; out of
 // range reads the nearer bound). The first two numbers X and Y travel together as 40 * X + Y,
-// in one byte up to 127 and in the multi-byte base-128 form above it; every later number is
+// in one byte up to 127 and in the multi-byte base-128 form above it (under X = 2 the sum is
+// kept whole, so 2.-1 is 2.4294967295 in five bytes; it is read back whole); every later number is
 // one base-128 sub-identifier, a negative one written as its 32-bit pattern read unsigned.
 // A text with fewer than two numbers gives an empty identifier (06 00). Contents never exceed
 // 65535 bytes: a longer identifier is cut after its last whole sub-identifier that fits.
