@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the tool as an options file (and, split at newlines, as command-line
 // words), then assembles the message, encodes it, renders both displays and reads the source
-// address. Every input starts
-// from the default settings and an empty message.
+// address. Every input starts from the default settings and an empty message; the first
+// byte's low bit chooses strict mode.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -68,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.fd < 0 || sink == nullptr) __builtin_trap();
 
     ResetSettings();
+    // Half of the inputs run in strict mode, so that its checks see every input too; the
+    // problems they find are only collected.
+    gStrict = size > 0 && (data[0] & 1) != 0;
     file.Fill(data, size);
     FileOpts(file.path.c_str());
     ApplyAsWords(data, size);

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "tool/address_text.h"
+#include "tool/diagnostics.h"
+#include "tool/input_checks.h"
 #include "tool/options.h"
 #include "tool/settings.h"
 
@@ -13,11 +16,21 @@ void ApplyStrict(const char*) {
 
 // Read as every number option is (-m, -r, ...); a negative count sends no retransmission.
 void ApplyRetries(const char* value) {
+    if (gStrict) static_cast<void>(CheckUnsigned("--retries", value, 2147483647));
     gRetries = ReadNumber(value);
 }
 
 void ApplySource(const char* value) {
+    if (gStrict) {
+        kestrune::SocketAddress source;
+        const std::string problem = ReadSourceAddress(value, source);
+        if (!problem.empty()) ReportProblem("--source: " + Quoted(value) + ": " + problem);
+    }
     AssignText(gSourceAddress, value);
+}
+
+void ApplyHelp(const char*) {
+    gHelp = true;
 }
 
 // One row per long option. Names are matched exactly (they are case-sensitive).
@@ -25,6 +38,7 @@ constexpr LongOption kLongOptions[] = {
     {"strict", false, ApplyStrict},
     {"retries", true, ApplyRetries},
     {"source", true, ApplySource},
+    {"help", false, ApplyHelp},
 };
 
 }  // namespace
@@ -44,7 +58,11 @@ int ApplyLongOptionWord(const char* word, const char* next) {
     }
     // A value option, or a name we do not know: either way the next word is used up, and
     // without one the walk ends, as for every option word.
-    if (next == nullptr) return 0;
+    if (option == nullptr) ReportProblem(Quoted(word) + ": no such option");
+    if (next == nullptr) {
+        if (option != nullptr) ReportProblem(Quoted(word) + ": no value follows");
+        return 0;
+    }
     if (option != nullptr) option->apply(next);
     return 2;
 }
@@ -54,15 +72,24 @@ void ApplyLongOptionLine(std::string_view line) {
     const std::string_view name =
         line.substr(2, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - 2);
     const LongOption* option = FindLongOption(name);
-    if (option == nullptr) return;
+    if (option == nullptr) {
+        ReportProblem(Quoted(line.substr(0, nameEnd)) + ": no such option");
+        return;
+    }
     if (!option->takesValue) {
+        if (line.find_first_not_of(' ', nameEnd == std::string_view::npos ? line.size() : nameEnd) !=
+            std::string_view::npos) {
+            ReportProblem(Quoted(line) + ": --" + std::string(option->name) + " takes no value");
+        }
         option->apply(nullptr);
         return;
     }
-    if (nameEnd == std::string_view::npos) return;  // a value option without its value
-    std::size_t valueStart = nameEnd;
+    std::size_t valueStart = nameEnd == std::string_view::npos ? line.size() : nameEnd;
     while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
-    if (valueStart == line.size()) return;
+    if (valueStart == line.size()) {  // a value option without its value
+        ReportProblem(Quoted(line) + ": no value follows");
+        return;
+    }
     const std::string value(line.substr(valueStart));
     option->apply(value.c_str());
 }

@@ -10,6 +10,11 @@
 // A long option that is not in the table keeps the behaviour such words always had: it has no
 // effect and uses up the next word on the command line (as any option word does), and an
 // options-file line holding it is ignored. Only names in the table therefore change anything.
+//
+// Faults (an unknown name, a missing value) are reported to the run's diagnostics (see
+// tool/diagnostics.h), which only strict mode turns into errors. An apply function checks its
+// own value the same way: ReportProblem for each fault (the checks of tool/input_checks.h
+// help), then it applies what it can; the walk has already set the place of the report.
 struct LongOption {
     std::string_view name;  // without the leading "--"
     bool takesValue;        // false: a switch

@@ -7,9 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "tool/diagnostics.h"
+#include "tool/help_text.h"
+#include "tool/input_checks.h"
 #include "tool/log_file.h"
 #include "tool/options.h"
 #include "tool/send.h"
@@ -28,14 +34,15 @@ enum class PreScan { kGoOn, kStop };
 
 // Looks at the first three words only: -f reads an options file at once (the word after it
 // is then looked at too, as an ordinary word), -h prints the usage text and "dumpVer" the
-// version banner, both ending the run with 0.
-PreScan ScanFirstWords(int argc, char** argv) {
+// version banner, both ending the run with 0. The files read are applied later, once it is
+// known whether the run is strict.
+PreScan ScanFirstWords(int argc, char** argv, std::vector<OptionsFile>& files) {
     const int n = argc < 4 ? argc : 4;
     for (int i = 1; i < n; ++i) {
         const char* word = argv[i];
         if (word[0] == '-') {
             if (word[1] == 'f' || word[1] == 'F') {
-                if (i + 1 < argc) FileOpts(argv[i + 1]);
+                if (i + 1 < argc) files.push_back(LoadOptionsFile(argv[i + 1]));
             } else if (word[1] == 'h') {
                 Usage();
                 return PreScan::kStop;
@@ -47,6 +54,12 @@ PreScan ScanFirstWords(int argc, char** argv) {
         }
     }
     return PreScan::kGoOn;
+}
+
+// A whole site asks for strict mode with KESTRUNE_STRICT=1; any other value leaves it off.
+bool StrictFromEnvironment() {
+    const char* value = std::getenv("KESTRUNE_STRICT");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 }  // namespace
@@ -99,11 +112,32 @@ void AssembleMessage() {
 int RunKestrune(int argc, char** argv) {
     int status = 0;
     try {
-        if (ScanFirstWords(argc, argv) == PreScan::kStop) return 0;
+        std::vector<OptionsFile> files;
+        if (ScanFirstWords(argc, argv, files) == PreScan::kStop) return 0;
+        // Strict mode is settled before any input is applied: it decides how values are read.
+        bool strict = StrictFromEnvironment() || CommandLineAsksStrict(argc, argv);
+        for (const OptionsFile& file : files) strict = strict || AsksStrict(file);
+        if (strict) gStrict = true;
+        for (const OptionsFile& file : files) ApplyOptionsFile(file);
         CmdLineOpts(argc, argv);
+        if (gHelp) {
+            PrintHelp(stdout);
+            return 0;
+        }
         if (gLogFileName != nullptr) {
             gDoLogging = true;
-            gOfile.Open(gLogFileName);  // a failure is silent; the run's log lines are lost
+            // Outside strict mode a failure is silent and the run's log lines are lost.
+            gOfile.Open(gLogFileName);
+            if (!gOfile.IsOpen()) {
+                ReportProblemAt(LogOptionPlace(), "-l: log file " + Quoted(gLogFileName, std::string::npos) +
+                                                      " cannot be opened for appending: " +
+                                                      std::strerror(errno));
+            }
+        }
+        // In strict mode any problem ends the run here: nothing is sent or displayed.
+        if (ReportDiagnostics()) {
+            if (gDoLogging) gOfile.Close();
+            return -2;
         }
         // The message carries the -t time stamp when one was given, the system uptime
         // otherwise.

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "tool/diagnostics.h"
 #include "tool/log_file.h"
 
 using namespace kestrune;
@@ -44,6 +45,7 @@ bool gTimeTicksGiven = false;
 const char* gLogFileName = nullptr;
 bool gDoLogging = false;
 bool gStrict = false;
+bool gHelp = false;
 
 LogFile gOfile;
 
@@ -99,7 +101,9 @@ void ResetSettings() {
     gLogFileName = nullptr;
     gDoLogging = false;
     gStrict = false;
+    gHelp = false;
     gOfile.Close();
+    ClearDiagnostics();
 
     // Back to the state of a default-constructed message: community "public", no version,
     // no PDU (the type code cannot be cleared, but every run sets it), an empty binding list.

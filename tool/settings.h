@@ -29,6 +29,7 @@ extern std::uint32_t gTimeTicks;  // time stamp in hundredths of a second (32 bi
 extern bool gTimeTicksGiven;      // true once -t was read: the message then carries gTimeTicks
 extern const char* gLogFileName;  // path of the log file; null: no log
 extern bool gStrict;              // --strict or KESTRUNE_STRICT=1: every input is checked
+extern bool gHelp;                // --help: print the full help and end the run with 0
 extern bool gDoLogging;           // true once a log file name was given; gates every log line
 extern const char* const gProgramVersion;  // "Version 2.8"
 
