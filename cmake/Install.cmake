@@ -2,13 +2,15 @@
 #
 # Layout under the prefix:
 #   bin/kestrune                          the tool
-#   share/man/man1/kestrune.1             its manual page
-#   lib/libkestrune-snmp.a                the message library (static; its users also link
+#   share/man/man1/kestrune.1.gz          its manual page, compressed
+#   share/doc/kestrune/{copyright,changelog.gz}  of the Debian package
+#   (lib/<multiarch> is Debian's lib/x86_64-linux-gnu; elsewhere lib)
+#   lib/<multiarch>/libkestrune-snmp.a    the message library (static; its users also link
 #                                         nettle's libnettle.a, from nettle-dev)
 #   include/kestrune/{ber,values,message,security,transport}/*.h
 #                                         its headers, included as "message/packet.h"
-#   lib/cmake/Kestrune/                   find_package(Kestrune) -> Kestrune::snmp
-#   lib/pkgconfig/kestrune-snmp.pc        pkg-config --cflags --libs kestrune-snmp
+#   lib/<multiarch>/cmake/Kestrune/                  find_package(Kestrune) -> Kestrune::snmp
+#   lib/<multiarch>/pkgconfig/kestrune-snmp.pc       pkg-config --cflags --libs kestrune-snmp
 #
 # The fuzz build has no tool and no install rules.
 if(NOT TARGET kestrune)
@@ -33,8 +35,33 @@ target_compile_features(kestrune_snmp PUBLIC cxx_std_20)
 install(TARGETS kestrune
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/doc/kestrune.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+# Manual pages are installed compressed (gzip -9n: smallest, and the same bytes on every
+# build), as Debian policy asks; man reads them as they are. Every installed page goes through
+# this function.
+function(kestrune_install_man_page source section)
+    get_filename_component(name ${source} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+        COMMAND gzip -9nc ${source} > ${compressed}
+        DEPENDS ${source}
+        VERBATIM)
+    add_custom_target(man-${name} ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT tool)
+endfunction()
+kestrune_install_man_page(${PROJECT_SOURCE_DIR}/doc/kestrune.1 1)
+
+# The copyright file and the changelog every Debian package carries (under share/doc/kestrune;
+# a native package's changelog is changelog.gz).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
+    @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+    VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT tool)
 
 install(TARGETS kestrune_snmp
