@@ -332,6 +332,18 @@ TEST_F(StrictMode, OverlongOptionsFileLineEndsTheReadingAndIsLogged) {
                           "the file is not read\n");
 }
 
+TEST(StrictModeDestination, MissingDestinationIsAProblemToo) {
+    const ToolRun strict = RunTool({"--strict", "-c", "x"});
+    EXPECT_EQ(strict.status, 254);
+    EXPECT_EQ(strict.err, "kestrune: command line: no destination: -d host[:port] is needed\n");
+    EXPECT_EQ(strict.out, "");
+    const ToolRun lenient = RunTool({"-c", "x"});
+    EXPECT_EQ(lenient.status, 254);
+    EXPECT_EQ(lenient.err, "");
+    EXPECT_EQ(lenient.out,
+              "Must specify at least a -d \"destination IP Address\"\ne.g., kestrune -d 244.0.2.43\n");
+}
+
 TEST(Help, TellsEveryOptionTheExitStatusesAndStrictMode) {
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);

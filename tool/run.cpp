@@ -124,6 +124,10 @@ int RunKestrune(int argc, char** argv) {
             PrintHelp(stdout);
             return 0;
         }
+        // Outside strict mode a run without destination says so on standard output (Send).
+        if (gStrict && gIpAddress == nullptr) {
+            ReportProblemAt("command line", "no destination: -d host[:port] is needed");
+        }
         if (gLogFileName != nullptr) {
             gDoLogging = true;
             // Outside strict mode a failure is silent and the run's log lines are lost.
