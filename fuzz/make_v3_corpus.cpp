@@ -1,8 +1,8 @@
 // Writes the seed corpus of the SNMPv3 decoder's fuzz target (fuzz/corpus/v3_decoder/): plain
 // and encrypted traps and informs of the users the target knows, a discovery request, reports
 // of every usmStats counter and a response. Built by hand, not by the project:
-//   g++ -std=c++20 -I. fuzz/make_v3_corpus.cpp build/default/libkestrune-snmp.a \
-//       /usr/lib/x86_64-linux-gnu/libnettle.a -o /tmp/make_v3_corpus
+//   g++ -std=c++20 -I. fuzz/make_v3_corpus.cpp build/default/libkestrune-snmp.a
+//       /usr/lib/x86_64-linux-gnu/libnettle.a -o /tmp/make_v3_corpus   (one command line)
 //   /tmp/make_v3_corpus fuzz/corpus/v3_decoder
 
 #include <fstream>
