@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "listen/listener_engine.h"
+#include "security/usm_keys.h"
+#include "security/usm_protocols.h"
 
 namespace kestrune {
 
@@ -22,7 +27,108 @@ enum OptionCode {
     kVerbose,
     kHelp,
     kVersion,
+    kUser,
+    kAuth,
+    kAuthPass,
+    kPriv,
+    kPrivPass,
+    kUsersFile,
+    kEngineId,
 };
+
+// Applies one of the user options to the last user named. The secret ones are copied and
+// the caller wipes its own copy.
+bool applyUserOption(int code, const char* name, std::string_view value,
+                     std::vector<UserOption>& users, std::string& error) {
+    if (code == kUser) {
+        users.emplace_back();
+        users.back().name = std::string(value);
+        return true;
+    }
+    if (users.empty()) {
+        error = std::string(name) + " needs a --user before it";
+        return false;
+    }
+    UserOption& user = users.back();
+    switch (code) {
+        case kAuth:
+            user.auth = std::string(value);
+            break;
+        case kPriv:
+            user.priv = std::string(value);
+            break;
+        case kAuthPass:
+            user.authPass = SecretBytes::FromText(value);
+            user.authPassGiven = true;
+            break;
+        case kPrivPass:
+            user.privPass = SecretBytes::FromText(value);
+            user.privPassGiven = true;
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+const struct {
+    const char* name;
+    int code;
+} kUserWords[] = {{"--user", kUser},
+                  {"--auth", kAuth},
+                  {"--auth-pass", kAuthPass},
+                  {"--priv", kPriv},
+                  {"--priv-pass", kPrivPass}};
+
+// A file of user lines: each holds the user options as on the command line ("--user NAME
+// --auth SHA --auth-pass WORD ..."), words separated by blanks; empty lines and lines
+// starting with # are skipped. The file's bytes are wiped once read.
+bool readUsersFile(const std::string& path, std::vector<UserOption>& users, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) {
+        error = "--users: cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    wipeBytes(chunk, sizeof chunk);
+    std::fclose(file);
+    bool ok = true;
+    std::size_t lineNumber = 0;
+    for (std::size_t start = 0; ok && start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+            std::size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+            if (j > i) words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty() || words.front().front() == '#') continue;
+        for (std::size_t i = 0; ok && i < words.size(); i += 2) {
+            int code = 0;
+            for (const auto& word : kUserWords) {
+                if (words[i] == word.name) code = word.code;
+            }
+            if (code == 0 || i + 1 >= words.size()) {
+                error = "--users: line " + std::to_string(lineNumber) + " of " + path +
+                        ": expected --user, --auth, --auth-pass, --priv or --priv-pass, each "
+                        "with a value";
+                ok = false;
+                break;
+            }
+            ok = applyUserOption(code, std::string(words[i]).c_str(), words[i + 1], users, error);
+        }
+    }
+    wipeBytes(text.data(), text.size());
+    return ok;
+}
 
 bool readPort(const std::string& text, std::uint16_t& port) {
     if (text.empty() || text.size() > 5) return false;
@@ -77,6 +183,13 @@ bool parseListenOptions(int argc, char** argv, ListenOptions& options, std::stri
         {"verbose", no_argument, nullptr, kVerbose},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
+        {"user", required_argument, nullptr, kUser},
+        {"auth", required_argument, nullptr, kAuth},
+        {"auth-pass", required_argument, nullptr, kAuthPass},
+        {"priv", required_argument, nullptr, kPriv},
+        {"priv-pass", required_argument, nullptr, kPrivPass},
+        {"users", required_argument, nullptr, kUsersFile},
+        {"engine-id", required_argument, nullptr, kEngineId},
         {nullptr, 0, nullptr, 0},
     };
     options = ListenOptions{};
@@ -85,8 +198,9 @@ bool parseListenOptions(int argc, char** argv, ListenOptions& options, std::stri
     optind = 0;
     opterr = 0;
     for (;;) {
-        const int previous = optind;
-        const int code = getopt_long(argc, argv, "+:", kOptions, nullptr);
+        int index = -1;
+        const int code = getopt_long(argc, argv, "+:", kOptions, &index);
+        const std::string name = index >= 0 ? std::string("--") + kOptions[index].name : "";
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
@@ -145,11 +259,32 @@ bool parseListenOptions(int argc, char** argv, ListenOptions& options, std::stri
             case kVersion:
                 options.version = true;
                 break;
+            case kUser:
+            case kAuth:
+            case kPriv:
+            case kAuthPass:
+            case kPrivPass: {
+                const bool ok = applyUserOption(code, name.c_str(), value, options.users, error);
+                if (code == kAuthPass || code == kPrivPass) {
+                    // Out of the process's command line as soon as it is read, so that it is no
+                    // longer shown to others (ps, /proc); the copy in `value` is wiped too.
+                    wipeBytes(optarg, std::strlen(optarg));
+                    wipeBytes(const_cast<char*>(value.data()), value.size());
+                }
+                if (!ok) return false;
+                break;
+            }
+            case kUsersFile:
+                if (!readUsersFile(value, options.users, error)) return false;
+                break;
+            case kEngineId:
+                options.engineIdHex = value;
+                break;
             case ':':
-                error = std::string(argv[previous]) + ": needs a value";
+                error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
             default:
-                error = std::string("unknown option: ") + (previous < argc ? argv[previous] : "?");
+                error = std::string("unknown option: ") + argv[optind - 1];
                 return false;
         }
     }
@@ -158,6 +293,129 @@ bool parseListenOptions(int argc, char** argv, ListenOptions& options, std::stri
         return false;
     }
     if (options.listen.empty()) options.listen.emplace_back("0.0.0.0:162");
+    return true;
+}
+
+namespace {
+
+bool readHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    if (text.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned int byte = 0;
+        for (std::size_t k = i; k < i + 2; ++k) {
+            const char c = text[k];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            byte = byte * 16 + static_cast<unsigned int>(digit);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return true;
+}
+
+// The passphrase given for a protocol, else the one in the environment variable.
+const SecretBytes* passphraseFor(bool given, const SecretBytes& passphrase, const char* variable,
+                                 SecretBytes& fromEnvironment) {
+    if (given) return &passphrase;
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return nullptr;
+    fromEnvironment = SecretBytes::FromText(text);
+    return &fromEnvironment;
+}
+
+}  // namespace
+
+bool prepareUsers(ListenOptions& options, std::string& error) {
+    UsmReceiverSettings& usm = options.receiver.usm;
+    if (!options.engineIdHex.empty()) {
+        if (!readHex(options.engineIdHex, usm.engineId) || usm.engineId.size() < 5 ||
+            usm.engineId.size() > 32) {
+            error = "--engine-id: not 5 to 32 bytes in hex: " + options.engineIdHex;
+            return false;
+        }
+    } else {
+        usm.engineId = listenerEngineId();
+    }
+    usm.users.clear();
+    for (const UserOption& option : options.users) {
+        const std::string who = "user " + option.name + ": ";
+        if (option.name.empty() || option.name.size() > 32) {
+            error = "--user: a name of 1 to 32 bytes, not \"" + option.name + "\"";
+            return false;
+        }
+        for (const UsmUser& earlier : usm.users) {
+            if (earlier.name == option.name) {
+                error = who + "given twice";
+                return false;
+            }
+        }
+        AuthProtocol auth = AuthProtocol::kNone;
+        PrivProtocol priv = PrivProtocol::kNone;
+        if (!option.auth.empty()) {
+            const ProtocolNameStatus status = parseAuthProtocol(option.auth, auth);
+            if (status != ProtocolNameStatus::kOk) {
+                error = who + "--auth " + option.auth +
+                        (status == ProtocolNameStatus::kRefused ? ": refused as insecure"
+                                                                : ": unknown protocol") +
+                        " (MD5, SHA, SHA-224, SHA-256, SHA-384, SHA-512)";
+                return false;
+            }
+        }
+        if (!option.priv.empty()) {
+            const ProtocolNameStatus status = parsePrivProtocol(option.priv, priv);
+            if (status != ProtocolNameStatus::kOk) {
+                error = who + "--priv " + option.priv +
+                        (status == ProtocolNameStatus::kRefused ? ": refused as insecure"
+                                                                : ": unknown protocol") +
+                        " (AES, AES-192, AES-256)";
+                return false;
+            }
+        }
+        if (auth == AuthProtocol::kNone &&
+            (option.authPassGiven || priv != PrivProtocol::kNone || option.privPassGiven)) {
+            error = who + "a passphrase or privacy needs --auth PROTOCOL";
+            return false;
+        }
+        if (priv == PrivProtocol::kNone && option.privPassGiven) {
+            error = who + "--priv-pass needs --priv PROTOCOL";
+            return false;
+        }
+        SecretBytes authEnv;
+        SecretBytes privEnv;
+        const SecretBytes* authPass = nullptr;
+        const SecretBytes* privPass = nullptr;
+        if (auth != AuthProtocol::kNone) {
+            authPass =
+                passphraseFor(option.authPassGiven, option.authPass, "KESTRUNE_AUTH_PASS", authEnv);
+            if (authPass == nullptr) {
+                error = who + "no --auth-pass and no KESTRUNE_AUTH_PASS";
+                return false;
+            }
+        }
+        if (priv != PrivProtocol::kNone) {
+            privPass =
+                passphraseFor(option.privPassGiven, option.privPass, "KESTRUNE_PRIV_PASS", privEnv);
+            if (privPass == nullptr) {
+                error = who + "no --priv-pass and no KESTRUNE_PRIV_PASS";
+                return false;
+            }
+        }
+        UsmUser user;
+        const KeyStatus status =
+            makeUsmUser(option.name, auth, authPass != nullptr ? authPass->text() : "", priv,
+                        privPass != nullptr ? privPass->text() : "", user);
+        if (status != KeyStatus::kOk) {
+            error = who + keyStatusText(status);
+            return false;
+        }
+        usm.users.push_back(std::move(user));
+    }
     return true;
 }
 
@@ -172,6 +430,14 @@ const char* listenUsage() {
            "  --timeout SECONDS      exit (status 1) when SECONDS pass first\n"
            "  --format text|json     header line and decoded fields, or one JSON object a line\n"
            "  --verbose              report refused datagrams on standard error\n"
+           "SNMPv3 (traps from any engine; informs to this receiver's engine ID):\n"
+           "  --user NAME            a user (repeatable); the options below apply to the last\n"
+           "  --auth PROTOCOL        MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512\n"
+           "  --auth-pass PHRASE     (or KESTRUNE_AUTH_PASS in the environment)\n"
+           "  --priv PROTOCOL        AES, AES-192 or AES-256\n"
+           "  --priv-pass PHRASE     (or KESTRUNE_PRIV_PASS in the environment)\n"
+           "  --users FILE           user lines, each with the options above\n"
+           "  --engine-id HEX        this receiver's engine ID (default: derived from the host)\n"
            "  --help                 show this text\n"
            "  --version              show the version\n";
 }

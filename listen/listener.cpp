@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "listen/notification_output.h"
 
 namespace kestrune {
 
@@ -104,7 +107,7 @@ bool openSocket(const std::string& text, std::vector<Socket>& sockets, std::FILE
 
 }  // namespace
 
-int runListener(const ListenOptions& options, std::FILE* out, std::FILE* err) {
+int runListener(ListenOptions& options, std::FILE* out, std::FILE* err) {
     // SIGINT and SIGTERM are held back and let through only while waiting, so that a signal
     // ends the run between two datagrams and never in the middle of an output line.
     sigset_t stopSignals;
@@ -123,13 +126,15 @@ int runListener(const ListenOptions& options, std::FILE* out, std::FILE* err) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    std::fprintf(err, "kestrune-listen: SNMPv3 engine ID %s\n",
+                 hexText(options.receiver.usm.engineId).c_str());
     std::vector<Socket> sockets;
     for (const std::string& text : options.listen) {
         if (!openSocket(text, sockets, err)) return kListenSetupError;
     }
     std::fflush(err);
 
-    Receiver receiver(options.receiver);
+    Receiver receiver(std::move(options.receiver));
     std::vector<pollfd> watched;
     for (const Socket& socket : sockets) watched.push_back({socket.fd(), POLLIN, 0});
     std::vector<std::uint8_t> datagram(kLargestDatagram);

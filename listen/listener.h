@@ -11,9 +11,10 @@ inline constexpr int kListenDone = 0;        // --count reached, or interrupted 
 inline constexpr int kListenNothing = 1;     // --timeout passed first, or interrupted before
 inline constexpr int kListenSetupError = 2;  // bad command line, or a socket could not be opened
 
-// Opens a socket for every --listen address, reports each one's bound address on `err`, and
-// receives until --count notifications were shown, --timeout passed, or SIGINT / SIGTERM came.
-// Returns the exit status.
-int runListener(const ListenOptions& options, std::FILE* out, std::FILE* err);
+// Reports the SNMPv3 engine ID and opens a socket for every --listen address, reporting each
+// one's bound address on `err`, then receives until --count notifications were shown,
+// --timeout passed, or SIGINT / SIGTERM came. Takes the receiver settings (and the users'
+// keys) over. REQUIRES: prepareUsers succeeded. Returns the exit status.
+int runListener(ListenOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace kestrune

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         std::printf("kestrune-listen %s\n", KESTRUNE_VERSION);
         return 0;
     }
+    if (!prepareUsers(options, error)) {
+        std::fprintf(stderr, "kestrune-listen: %s\n", error.c_str());
+        return kListenSetupError;
+    }
     // Output goes out whole notifications at a time, flushed when the sockets are drained.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

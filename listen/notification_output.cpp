@@ -25,32 +25,46 @@ const char* orEmpty(const char* text) {
     return text != nullptr ? text : "";
 }
 
-// Peer-chosen text in the header line: line breaks and blanks escaped so that the line stays
-// one line of blank-separated words.
-std::string headerWord(const std::string& text) {
-    std::string word;
+// Peer-chosen text (a user or context name) shown in a line: backslash, CR, LF and tab as
+// \\, \r, \n and \t, other control characters as \xNN, so that nothing received can break
+// the line or drive the terminal; in the header line also blanks, so that it stays a line of
+// blank-separated words.
+std::string escapedText(const std::string& text, bool blanks) {
+    std::string escaped;
     for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         switch (c) {
             case '\\':
-                word += "\\\\";
+                escaped += "\\\\";
                 break;
             case '\n':
-                word += "\\n";
+                escaped += "\\n";
                 break;
             case '\r':
-                word += "\\r";
+                escaped += "\\r";
                 break;
             case '\t':
-                word += "\\t";
-                break;
-            case ' ':
-                word += "\\x20";
+                escaped += "\\t";
                 break;
             default:
-                word += c;
+                if (b < 0x20 || b == 0x7F || (blanks && b == ' ')) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\x%02x", b);
+                    escaped += code;
+                } else {
+                    escaped += c;
+                }
         }
     }
-    return word.empty() ? "\"\"" : word;
+    return escaped;
+}
+
+std::string headerWord(const std::string& text) {
+    return text.empty() ? "\"\"" : escapedText(text, true);
+}
+
+std::string fieldText(const std::string& text) {
+    return escapedText(text, false);
 }
 
 std::string peerText(const PeerAddress& peer) {
@@ -70,7 +84,22 @@ void writeText(std::FILE* out, const NotificationFacts& facts, const Packet& pac
     if (packet.Type() != 0xA4) line += " request-id " + std::to_string(packet.RequestId());
     line += '\n';
     std::fputs(line.c_str(), out);
-    PrintPacketFields(out, packet, ValueText::kEscaped);
+    if (facts.version != 3) {
+        PrintPacketFields(out, packet, ValueText::kEscaped);
+        return;
+    }
+    // The message fields of SNMPv3 in place of version and community, then the bindings as
+    // for the other versions.
+    std::string fields =
+        "Length: " + std::to_string(facts.length) +
+        "\nVersion: SNMPv3\nMessageID: " + std::to_string(facts.msgId) +
+        "\nSecurityLevel: " + facts.level + "\nAuthoritativeEngineID: " + facts.engineId +
+        "\nEngineBoots: " + std::to_string(facts.engineBoots) +
+        "\nEngineTime: " + std::to_string(facts.engineTime) +
+        "\nUserName: " + fieldText(facts.user) + "\nContextEngineID: " + facts.contextEngineId +
+        "\nContext: " + fieldText(facts.contextName) + "\n";
+    std::fputs(fields.c_str(), out);
+    PrintPacketBindings(out, packet, ValueText::kEscaped);
 }
 
 void member(std::string& json, const char* name, const std::string& text) {
@@ -94,9 +123,12 @@ void writeJson(std::FILE* out, const NotificationFacts& facts, const Packet& pac
     member(json, "port", facts.from.port);
     member(json, "version", versionName(facts.version));
     if (facts.version == 3) {
+        member(json, "msg_id", facts.msgId);
         member(json, "user", facts.user);
         member(json, "security_level", facts.level);
         member(json, "engine_id", facts.engineId);
+        member(json, "engine_boots", facts.engineBoots);
+        member(json, "engine_time", facts.engineTime);
         member(json, "context_engine_id", facts.contextEngineId);
         member(json, "context_name", facts.contextName);
     } else {
@@ -139,6 +171,17 @@ void writeNotification(std::FILE* out, OutputFormat format, const NotificationFa
     } else {
         writeText(out, facts, packet);
     }
+}
+
+std::string hexText(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
 }
 
 std::string utcTimeText(std::chrono::system_clock::time_point time) {

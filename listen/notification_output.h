@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "message/packet.h"
@@ -23,19 +25,25 @@ struct NotificationFacts {
     std::chrono::system_clock::time_point time;
     PeerAddress from;
     int version = 0;  // 0 SNMPv1, 1 SNMPv2c, 3 SNMPv3
-    // SNMPv3 only: the user, the security level name, the context and the authoritative
-    // (sending) engine ID, as lower-case hex.
+    // SNMPv3 only: the datagram's size, msgID, user, security level name, the authoritative
+    // engine (ID as lower-case hex, boots, time) and the context (engine ID as hex, name).
+    std::size_t length = 0;
+    std::int32_t msgId = 0;
     std::string user;
     std::string level;
+    std::string engineId;
+    std::uint32_t engineBoots = 0;
+    std::uint32_t engineTime = 0;
     std::string contextEngineId;
     std::string contextName;
-    std::string engineId;
 };
 
 // Writes one notification in the chosen format.
 void writeNotification(std::FILE* out, OutputFormat format, const NotificationFacts& facts,
                        const Packet& packet);
 
+// Lower-case hex digits of the bytes, two a byte, nothing between them.
+std::string hexText(std::span<const std::uint8_t> bytes);
 // "2026-12-16T05:30:01.123Z".
 std::string utcTimeText(std::chrono::system_clock::time_point time);
 // `text` with '"', '\\' and control characters escaped for a JSON string (without quotes).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listen/notification_output.h"
+#include "listen/v3_receiver.h"
 
 namespace kestrune {
 
@@ -16,6 +17,8 @@ struct ReceiverSettings {
     OutputFormat format = OutputFormat::kText;
     // Report every refused datagram, with its reason and source, on the error stream.
     bool verbose = false;
+    // SNMPv3: users, the receiver's engine ID and its clocks.
+    UsmReceiverSettings usm;
 };
 
 // What the receiver does with one datagram, whatever it holds: shows an acceptable
@@ -33,10 +36,14 @@ class Receiver {
                 std::FILE* err, std::vector<std::uint8_t>& reply);
 
   private:
+    bool HandleV3(std::span<const std::uint8_t> datagram, const PeerAddress& from, std::FILE* out,
+                  std::FILE* err, std::vector<std::uint8_t>& reply);
     bool CommunityAccepted(std::span<const std::uint8_t> community) const;
-    void Refuse(std::FILE* err, const PeerAddress& from, const char* reason) const;
+    void Refuse(std::FILE* err, const PeerAddress& from, const std::string& reason) const;
 
     ReceiverSettings mSettings;
+    UsmReceiver mUsm;
+    UsmHandled mUsmHandled;
 };
 
 }  // namespace kestrune

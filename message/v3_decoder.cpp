@@ -21,6 +21,7 @@ constexpr std::int64_t kMinMaxSize = 484;
 constexpr std::size_t kMaxEngineId = 32;
 constexpr std::size_t kMaxUserName = 32;
 constexpr std::size_t kSaltLength = 8;
+constexpr std::size_t kAesBlockSize = 16;
 
 // 1.3.6.1.6.3.15.1.1 in BER contents: the usmStats counters are .N.0 below it.
 constexpr std::uint8_t kUsmStatsPrefix[] = {0x2B, 6, 1, 6, 3, 15, 1, 1};
@@ -293,11 +294,14 @@ V3Outcome decodeV3Message(std::span<const std::uint8_t> datagram, const V3Decode
         SecretBytes plain(data);
         decryptInPlace(keys.priv, keys.privKey, received.security.boots, received.security.time,
                        salt, {plain.data(), plain.size()});
-        // A wrong key or IV yields noise: a ScopedPDU that does not fill the plaintext
-        // exactly is a decryption error (RFC 3414 3.2 step 8).
+        // A wrong key or IV yields noise: a plaintext that does not begin with a whole
+        // ScopedPDU is a decryption error (RFC 3414 3.2 step 8). Bytes after it, short of
+        // one cipher block, are padding that some senders add (pysnmp 4.4 pads its
+        // encrypted responses to 16 bytes); the digest has already proved them the sender's.
         BerReader plainReader(plain.bytes());
         BerReader scoped;
-        if (!plainReader.Enter(tag::kSequence, scoped) || !plainReader.AtEnd()) {
+        if (!plainReader.Enter(tag::kSequence, scoped) ||
+            plainReader.Rest().size() >= kAesBlockSize) {
             return V3Outcome::kDecryptionError;
         }
         return decodeScopedPdu(scoped, received) ? V3Outcome::kOk : V3Outcome::kMalformed;

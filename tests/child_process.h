@@ -97,6 +97,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return mPid > 0; }
+    int Pid() const { return mPid; }
 
     // Waits up to `limit` for the child to end. Its exit status as the shell sees it
     // (0..255), or nothing when it is still running or died from a signal.

@@ -116,6 +116,123 @@ TEST_F(NetSnmpSender, SnmpV2cTrapOverIpv6IsShown) {
     EXPECT_NE(run.out.find(" SNMPv2c community six SNMPv2-Trap request-id "), std::string::npos);
 }
 
+// SNMPv3 users of every authentication protocol and both privacy key sizes, as the
+// receiver's options and as the senders' words.
+struct V3User {
+    const char* name;
+    const char* auth;  // empty: noAuthNoPriv
+    const char* priv;  // empty: no privacy
+    const char* level;
+};
+const std::vector<V3User> kV3Users{
+    {"u-none", "", "", "noAuthNoPriv"},
+    {"u-md5", "MD5", "", "authNoPriv"},
+    {"u-sha", "SHA", "AES", "authPriv"},
+    {"u-sha224", "SHA-224", "", "authNoPriv"},
+    {"u-sha256", "SHA-256", "AES", "authPriv"},
+    {"u-sha384", "SHA-384", "AES-256", "authPriv"},
+    {"u-sha512", "SHA-512", "AES-192", "authPriv"},
+};
+
+std::string AuthPass(const V3User& user) {
+    return std::string("auth pass of ") + user.name;
+}
+std::string PrivPass(const V3User& user) {
+    return std::string("priv pass of ") + user.name;
+}
+
+// The receiver's user options for every user of kV3Users; the passphrases go into a users
+// file, which cannot hold blanks, so they are written there without them.
+std::vector<std::string> ListenUserWords() {
+    std::vector<std::string> words;
+    for (const V3User& user : kV3Users) {
+        words.insert(words.end(), {"--user", user.name});
+        if (*user.auth != '\0')
+            words.insert(words.end(), {"--auth", user.auth, "--auth-pass", AuthPass(user)});
+        if (*user.priv != '\0')
+            words.insert(words.end(), {"--priv", user.priv, "--priv-pass", PrivPass(user)});
+    }
+    return words;
+}
+
+std::vector<std::string> NetSnmpUserWords(const V3User& user) {
+    std::vector<std::string> words{"-v", "3", "-u", user.name, "-l", user.level};
+    if (*user.auth != '\0') words.insert(words.end(), {"-a", user.auth, "-A", AuthPass(user)});
+    if (*user.priv != '\0') words.insert(words.end(), {"-x", user.priv, "-X", PrivPass(user)});
+    return words;
+}
+
+TEST_F(NetSnmpSender, SnmpV3TrapsAndInformsOfEveryProtocolAreShownAndAcknowledged) {
+    std::vector<std::string> args{"--count", std::to_string(2 * kV3Users.size()), "--timeout", "60",
+                                  "--verbose"};
+    const auto userWords = ListenUserWords();
+    args.insert(args.end(), userWords.begin(), userWords.end());
+    Listener listener(args);
+    ASSERT_TRUE(listener.Ready()) << listener.Err();
+    for (const V3User& user : kV3Users) {
+        // A trap from an engine the receiver has never heard of: it localizes the keys for it.
+        auto trap = NetSnmpUserWords(user);
+        trap.insert(trap.end(), {"-e", "0x80001f8804" + std::string("74726170"), listener.Address(),
+                                 "401", "1.3.6.1.6.3.1.1.5.1", "1.3.6.1.2.1.1.5.0", "s",
+                                 std::string("trap of ") + user.name});
+        EXPECT_EQ(Run("snmptrap", trap), 0) << user.name;
+        // An inform: discovery of the receiver's engine, then the authenticated exchange.
+        auto inform = NetSnmpUserWords(user);
+        inform.insert(inform.end(),
+                      {"-t", "3", "-r", "0", listener.Address(), "402", "1.3.6.1.6.3.1.1.5.1",
+                       "1.3.6.1.2.1.1.5.0", "s", std::string("inform of ") + user.name});
+        EXPECT_EQ(Run("snmpinform", inform), 0) << user.name;
+    }
+    const auto run = listener.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const V3User& user : kV3Users) {
+        const std::string head = std::string(" SNMPv3 user ") + user.name + " " + user.level + " ";
+        EXPECT_NE(run.out.find(head + "SNMPv2-Trap request-id "), std::string::npos) << head;
+        EXPECT_NE(run.out.find(head + "InformRequest request-id "), std::string::npos) << head;
+        EXPECT_NE(run.out.find(std::string("\tData: trap of ") + user.name + "\n"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find(std::string("\tData: inform of ") + user.name + "\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(NetSnmpSender, SnmpV3FailuresAreAnsweredWithTheirReports) {
+    Listener listener({"--timeout", "30", "--verbose", "--user", "u-sha", "--auth", "SHA",
+                       "--auth-pass", "right pass 1", "--priv", "AES", "--priv-pass",
+                       "right pass 2"});
+    ASSERT_TRUE(listener.Ready()) << listener.Err();
+    struct Case {
+        std::vector<std::string> words;
+        std::string report;
+    };
+    const std::vector<Case> cases{
+        {{"-u", "u-sha", "-l", "authPriv", "-a", "SHA", "-A", "wrong pass 1", "-x", "AES", "-X",
+          "right pass 2"},
+         "usmStatsWrongDigests"},
+        {{"-u", "u-sha", "-l", "authPriv", "-a", "SHA", "-A", "right pass 1", "-x", "AES", "-X",
+          "wrong pass 2"},
+         "usmStatsDecryptionErrors"},
+        {{"-u", "u-other", "-l", "authNoPriv", "-a", "SHA", "-A", "right pass 1"},
+         "usmStatsUnknownUserNames"},
+        {{"-u", "u-sha", "-l", "authNoPriv", "-a", "SHA", "-A", "right pass 1"},
+         "usmStatsUnsupportedSecLevels"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"-v", "3"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.insert(words.end(),
+                     {"-t", "2", "-r", "0", listener.Address(), "1", "1.3.6.1.6.3.1.1.5.1"});
+        EXPECT_NE(Run("snmpinform", words), 0) << c.report;
+    }
+    const auto run = listener.Interrupt();
+    EXPECT_EQ(run.out, "");
+    for (const Case& c : cases) {
+        EXPECT_NE(run.err.find("answered with a " + c.report + " Report"), std::string::npos)
+            << c.report << "\n"
+            << run.err;
+    }
+}
+
 class PysnmpSender : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -152,6 +269,35 @@ TEST_F(PysnmpSender, CommunityNotificationsAreShownAndTheInformAcknowledged) {
     EXPECT_NE(run.out.find("\tOid: 1.3.6.1.4.1.32473.1.1\n\tType: Integer\n\tData: -9\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(PysnmpSender, SnmpV3TrapsAndInformsAreShownAndAcknowledged) {
+    std::vector<std::string> args{"--count", "6", "--timeout", "60", "--verbose"};
+    const auto userWords = ListenUserWords();
+    args.insert(args.end(), userWords.begin(), userWords.end());
+    Listener listener(args);
+    ASSERT_TRUE(listener.Ready()) << listener.Err();
+    for (const char* name : {"u-md5", "u-sha256", "u-sha384"}) {
+        const V3User* user = nullptr;
+        for (const V3User& candidate : kV3Users) {
+            if (std::string(candidate.name) == name) user = &candidate;
+        }
+        ASSERT_NE(user, nullptr);
+        for (const char* kind : {"trap-v3", "inform-v3"}) {
+            EXPECT_EQ(Send(listener, {kind, user->name, user->auth, AuthPass(*user),
+                                      *user->priv != '\0' ? user->priv : "none", PrivPass(*user)}),
+                      0)
+                << name << " " << kind;
+        }
+    }
+    const auto run = listener.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" SNMPv3 user u-md5 authNoPriv SNMPv2-Trap "), std::string::npos);
+    EXPECT_NE(run.out.find(" SNMPv3 user u-md5 authNoPriv InformRequest "), std::string::npos);
+    EXPECT_NE(run.out.find(" SNMPv3 user u-sha256 authPriv SNMPv2-Trap "), std::string::npos);
+    EXPECT_NE(run.out.find(" SNMPv3 user u-sha256 authPriv InformRequest "), std::string::npos);
+    EXPECT_NE(run.out.find(" SNMPv3 user u-sha384 authPriv SNMPv2-Trap "), std::string::npos);
+    EXPECT_NE(run.out.find(" SNMPv3 user u-sha384 authPriv InformRequest "), std::string::npos);
 }
 
 }  // namespace

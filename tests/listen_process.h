@@ -54,6 +54,7 @@ class Listener {
     }
 
     bool Ready() const { return !mPorts.empty(); }
+    int Pid() const { return mProcess->Pid(); }
     // The port of the n-th --listen address.
     int Port(std::size_t n = 0) const { return n < mPorts.size() ? mPorts[n] : 0; }
     std::string Address(std::size_t n = 0) const { return "127.0.0.1:" + std::to_string(Port(n)); }

@@ -17,3 +17,6 @@ enum class ValueText { kAsIs, kEscaped };
 // fields), then its bindings and an empty line.
 void PrintPacketFields(std::FILE* out, const kestrune::Packet& packet,
                        ValueText text = ValueText::kAsIs);
+// Only the bindings of `packet` and the empty line after them, as PrintPacketFields ends.
+void PrintPacketBindings(std::FILE* out, const kestrune::Packet& packet,
+                         ValueText text = ValueText::kAsIs);
