@@ -9,7 +9,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 cmake --preset bench
-cmake --build --preset bench --target kestrune codec_bench v3_bench minimal_sender
+cmake --build --preset bench --target kestrune codec_bench v3_bench minimal_sender kestrune-listen \
+    trap_blaster
 
 echo "== codec_bench (one short pass)"
 build/bench/bench/codec_bench --benchmark_min_time=0.01
@@ -30,3 +31,6 @@ if command -v valgrind >/dev/null; then
 else
     echo "== codec_instructions.sh SKIPPED: needs valgrind"
 fi
+
+echo "== listen_bench.sh (one step of one second at 1000 notifications a second)"
+bench/listen_bench.sh build/bench 1 1000

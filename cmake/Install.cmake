@@ -2,7 +2,9 @@
 #
 # Layout under the prefix:
 #   bin/kestrune                          the tool
-#   share/man/man1/kestrune.1.gz          its manual page, compressed
+#   bin/kestrune-listen                   the receiver
+#   share/man/man1/kestrune.1.gz          their manual pages, compressed
+#   share/man/man1/kestrune-listen.1.gz
 #   share/doc/kestrune/{copyright,changelog.gz}  of the Debian package
 #   (lib/<multiarch> is Debian's lib/x86_64-linux-gnu; elsewhere lib)
 #   lib/<multiarch>/libkestrune-snmp.a    the message library (static; its users also link
@@ -32,7 +34,7 @@ set(KESTRUNE_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 set_target_properties(kestrune_snmp PROPERTIES EXPORT_NAME snmp)
 target_compile_features(kestrune_snmp PUBLIC cxx_std_20)
 
-install(TARGETS kestrune
+install(TARGETS kestrune kestrune-listen
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     COMPONENT tool)
 # Manual pages are installed compressed (gzip -9n: smallest, and the same bytes on every
@@ -50,6 +52,7 @@ function(kestrune_install_man_page source section)
     install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT tool)
 endfunction()
 kestrune_install_man_page(${PROJECT_SOURCE_DIR}/doc/kestrune.1 1)
+kestrune_install_man_page(${PROJECT_SOURCE_DIR}/doc/kestrune-listen.1 1)
 
 # The copyright file and the changelog every Debian package carries (under share/doc/kestrune;
 # a native package's changelog is changelog.gz).
@@ -120,6 +123,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 an SNMPv2c InformRequest) from option words and an options file and sends it
 to a network manager over UDP, waiting for the manager's response to an
 InformRequest. It can also print the message decoded or as hex bytes.
+kestrune-listen receives SNMPv1, SNMPv2c and SNMPv3 notifications with no
+configuration, shows them as text or JSON and acknowledges informs.
 The package also holds the static SNMP message library beneath the tool,
 with its headers, a CMake package (Kestrune::snmp) and a pkg-config file
 (kestrune-snmp).")
