@@ -99,7 +99,7 @@ void writeText(std::FILE* out, const NotificationFacts& facts, const Packet& pac
         "\nUserName: " + fieldText(facts.user) + "\nContextEngineID: " + facts.contextEngineId +
         "\nContext: " + fieldText(facts.contextName) + "\n";
     std::fputs(fields.c_str(), out);
-    PrintPacketBindings(out, packet, ValueText::kEscaped);
+    PrintBindings(out, packet.VbList(), ValueText::kEscaped);
 }
 
 void member(std::string& json, const char* name, const std::string& text) {

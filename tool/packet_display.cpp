@@ -71,13 +71,12 @@ void PrintPacketFields(std::FILE* out, const Packet& packet, ValueText text) {
         std::fprintf(out, "SenderIP: %s\n", OrEmpty(packet.SenderIP()));
         std::fprintf(out, "SenderOID: %s\n", OrEmpty(packet.SenderOID()));
     }
-    PrintPacketBindings(out, packet, text);
+    PrintBindings(out, packet.VbList(), text);
 }
 
-void PrintPacketBindings(std::FILE* out, const Packet& packet, ValueText text) {
+void PrintBindings(std::FILE* out, const VarbindList* list, ValueText text) {
     // One walk along the chain (indexed access would walk from the head for every binding);
     // a missing name or value shows as "NULL", as the indexed accessors answer.
-    const VarbindList* list = packet.VbList();
     int number = 0;
     for (const VbPair* pair = list != nullptr ? list->FirstVbPair() : nullptr; pair != nullptr;
          pair = pair->Next()) {

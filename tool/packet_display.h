@@ -17,6 +17,7 @@ enum class ValueText { kAsIs, kEscaped };
 // fields), then its bindings and an empty line.
 void PrintPacketFields(std::FILE* out, const kestrune::Packet& packet,
                        ValueText text = ValueText::kAsIs);
-// Only the bindings of `packet` and the empty line after them, as PrintPacketFields ends.
-void PrintPacketBindings(std::FILE* out, const kestrune::Packet& packet,
-                         ValueText text = ValueText::kAsIs);
+// The bindings block alone: each binding of `list` (null: none) as "Varbind Number N", its
+// name, type and data, then an empty line. An SNMPv3 display shows it after its own header.
+void PrintBindings(std::FILE* out, const kestrune::VarbindList* list,
+                   ValueText text = ValueText::kAsIs);
