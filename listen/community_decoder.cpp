@@ -131,6 +131,18 @@ bool showsAsText(Bytes contents) {
     return true;
 }
 
+// Shown as the sender shows a value it was given in hex: type OctetString and the hex
+// digits, so that the same bytes look the same at both ends.
+std::unique_ptr<StringVarbind> hexString(Bytes contents) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex = "x";
+    for (const std::uint8_t b : contents) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return std::make_unique<StringVarbind>(hex.c_str(), 0);
+}
+
 // A value that only names a condition: NULL (05 00) and the SNMPv2 exceptions. The library
 // has no class for them, so they are held as empty Opaque values that show their own name.
 class MarkerVarbind : public OpaqueVarbind {
@@ -166,17 +178,7 @@ std::unique_ptr<Varbind> makeValue(const Element& element) {
             value = std::make_unique<IntVarbind>(cursor, end);
             break;
         case tag::kOctetString:
-            if (!showsAsText(c)) {
-                // Shown as the sender shows a value it was given in hex: type OctetString and
-                // the hex digits, so that the same bytes look the same at both ends.
-                static constexpr char kDigits[] = "0123456789abcdef";
-                std::string hex = "x";
-                for (const std::uint8_t b : c) {
-                    hex += kDigits[b >> 4];
-                    hex += kDigits[b & 0x0F];
-                }
-                return std::make_unique<StringVarbind>(hex.c_str(), 0);
-            }
+            if (!showsAsText(c)) return hexString(c);
             value = std::make_unique<StringVarbind>(cursor, end);
             break;
         case tag::kObjectId:
@@ -337,6 +339,18 @@ CommunityOutcome decodeCommunityNotification(Bytes datagram, CommunityNotificati
         version == 0 ? readV1Trap(pdu, out) : readV2Notification(pdu, out);
     if (outcome != CommunityOutcome::kOk) out.packet.reset();
     return outcome;
+}
+
+void showBinaryStringsAsHex(Packet& packet) {
+    VarbindList* list = packet.VbList();
+    for (VbPair* pair = list != nullptr ? list->FirstVbPair() : nullptr; pair != nullptr;
+         pair = pair->Next()) {
+        const Varbind* value = pair->VarBind();
+        if (value == nullptr || value->Type() != tag::kOctetString) continue;
+        const ByteString& contents = static_cast<const StringVarbind*>(value)->Contents();
+        const Bytes bytes(contents.data(), contents.size());
+        if (!showsAsText(bytes)) pair->VarBind(hexString(bytes).release());
+    }
 }
 
 std::vector<std::uint8_t> informResponse(const CommunityNotification& inform) {

@@ -46,6 +46,10 @@ struct CommunityNotification {
 [[nodiscard]] CommunityOutcome decodeCommunityNotification(std::span<const std::uint8_t> datagram,
                                                            CommunityNotification& out);
 
+// Gives every OCTET STRING binding of `packet` that is not text the form the decoder above
+// gives it: type OctetString, shown as hex (for messages decoded elsewhere, as SNMPv3 ones).
+void showBinaryStringsAsHex(Packet& packet);
+
 // The Response an InformRequest asks for (RFC 3416 4.2.7): same version, community,
 // request-id and bindings, error-status and error-index 0. REQUIRES: `inform` decoded with
 // kOk from a datagram that is still alive, pduType 0xA6.

@@ -75,7 +75,8 @@ bool Receiver::HandleV3(std::span<const std::uint8_t> datagram, const PeerAddres
         handled.received = V3Received{};
         return false;
     }
-    const V3Received& received = handled.received;
+    V3Received& received = handled.received;
+    showBinaryStringsAsHex(*received.packet);
     NotificationFacts facts;
     facts.time = std::chrono::system_clock::now();
     facts.from = from;

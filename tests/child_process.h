@@ -97,7 +97,8 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return mPid > 0; }
-    int Pid() const { return mPid; }
+    // The child's process ID while it runs (and has not been waited for); -1 otherwise.
+    pid_t Pid() const { return mPid; }
 
     // Waits up to `limit` for the child to end. Its exit status as the shell sees it
     // (0..255), or nothing when it is still running or died from a signal.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,5 +287,110 @@ TEST(ListenRun, RefusesABadCommandLineWithStatusTwo) {
         EXPECT_NE(out.find("kestrune-listen: "), std::string::npos) << out;
     }
 }
+
+// SNMPv3 from the kestrune sender, at every security level, traps and informs.
+namespace v3 {
+
+struct Level {
+    const char* name;
+    std::vector<std::string> receiver;  // the user as kestrune-listen takes it
+    std::vector<std::string> sender;    // and as kestrune does
+};
+
+const std::vector<Level> kLevels{
+    {"noAuthNoPriv", {"--user", "v3-none"}, {"--user", "v3-none"}},
+    {"authNoPriv",
+     {"--user", "v3-auth", "--auth", "SHA-256", "--auth-pass", "auth words 1"},
+     {"--user", "v3-auth", "--auth", "SHA-256", "--auth-pass", "auth words 1"}},
+    {"authPriv",
+     {"--user", "v3-priv", "--auth", "SHA-512", "--auth-pass", "auth words 2", "--priv", "AES-256",
+      "--priv-pass", "priv words 2"},
+     {"--user", "v3-priv", "--auth", "SHA-512", "--auth-pass", "auth words 2", "--priv", "AES-256",
+      "--priv-pass", "priv words 2"}},
+};
+
+// Whether the built kestrune sends SNMPv3 (its display of a v3 message says so).
+bool SenderSpeaksV3() {
+    std::string display;
+    RunProgram({KESTRUNE_BINARY, "v3", "--user", "probe", "-d", "127.0.0.1", "-p", "a"}, {},
+               &display);
+    return display.find("Version: SNMPv3") != std::string::npos;
+}
+
+// The value of `"name":` in a JSON line, as its raw text.
+std::string JsonMember(const std::string& line, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + key.size();
+    if (line[start] == '"') return line.substr(start + 1, line.find('"', start + 1) - start - 1);
+    return line.substr(start, line.find_first_of(",}", start) - start);
+}
+
+TEST(ListenV3RoundTrip, EveryLevelOfTrapAndInformIsShownAndTheInformsAcknowledged) {
+    if (!SenderSpeaksV3()) GTEST_SKIP() << "the built kestrune does not send SNMPv3";
+    std::vector<std::string> args{"--count",  "6",    "--timeout", "60",
+                                  "--format", "json", "--verbose"};
+    for (const Level& level : kLevels) {
+        args.insert(args.end(), level.receiver.begin(), level.receiver.end());
+    }
+    Listener listener(args);
+    ASSERT_TRUE(listener.Ready()) << listener.Err();
+    std::smatch engine;
+    const std::string startup = listener.Err();
+    ASSERT_TRUE(std::regex_search(startup, engine, std::regex("SNMPv3 engine ID ([0-9a-f]+)")));
+    const std::string ownEngine = engine[1];
+
+    for (const Level& level : kLevels) {
+        for (const bool inform : {false, true}) {
+            std::vector<std::string> words{KESTRUNE_BINARY, "v3"};
+            if (inform) words.insert(words.end(), {"inform", "-m", "5"});
+            words.insert(words.end(), level.sender.begin(), level.sender.end());
+            words.insert(words.end(), {"-d", listener.Address(), "-r", "4321", "-t", "310", "-o",
+                                       "1.3.6.1.4.1.32473.9", "-g", "6", "-s", "42"});
+            words.insert(words.end(), kEveryType.begin(), kEveryType.end());
+            std::string out;
+            EXPECT_EQ(RunProgram(words, {}, &out), 0) << level.name << " " << inform << "\n" << out;
+        }
+    }
+    const auto run = listener.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::istringstream lines(run.out);
+    int shown = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++shown;
+        const std::string user = JsonMember(line, "user");
+        const std::string pdu = JsonMember(line, "pdu");
+        const Level* level = nullptr;
+        for (const Level& candidate : kLevels) {
+            if (candidate.receiver[1] == user) level = &candidate;
+        }
+        ASSERT_NE(level, nullptr) << line;
+        EXPECT_EQ(JsonMember(line, "version"), "SNMPv3");
+        EXPECT_EQ(JsonMember(line, "security_level"), level->name) << line;
+        EXPECT_EQ(JsonMember(line, "request_id"), "4321") << line;
+        EXPECT_EQ(JsonMember(line, "context_name"), "") << line;
+        // An inform is localized to this receiver's engine; a trap to the sender's own,
+        // which is a different engine.
+        if (pdu == "InformRequest") {
+            EXPECT_EQ(JsonMember(line, "engine_id"), ownEngine) << line;
+        } else {
+            EXPECT_EQ(pdu, "SNMPv2-Trap") << line;
+            EXPECT_NE(JsonMember(line, "engine_id"), ownEngine) << line;
+            EXPECT_EQ(JsonMember(line, "engine_id").substr(0, 10), "80007ed905") << line;
+        }
+        EXPECT_NE(
+            line.find(
+                R"("bindings":[{"oid":"1.3.6.1.2.1.1.3.0","type":"TimeTick","value":"310"},)"
+                R"({"oid":"1.3.6.1.6.3.1.1.4.1.0","type":"OID","value":"1.3.6.1.4.1.32473.9.0.42"},)" +
+                kEveryTypeJson + "]}"),
+            std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(shown, 6);
+}
+
+}  // namespace v3
 
 }  // namespace
