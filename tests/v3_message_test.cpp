@@ -187,6 +187,32 @@ TEST(V3Message, NoFlippedBitPassesAsTheSentMessage) {
     }
 }
 
+// A Response of pysnmp 4.4 to an authPriv InformRequest (user "ops", SHA "AuthPass-123",
+// AES "PrivPass-123", its engine 80 00 4f b8 05 76 6d 05 77 0b 00, request-id 77), captured
+// on the loopback: its encrypted ScopedPDU is padded with 8 bytes to a multiple of 16. The
+// padding after an authenticated ScopedPDU is ignored; noise in its place is not.
+TEST(V3Message, PaddingAfterTheDecryptedScopedPduIsIgnored) {
+    const hex::Bytes wire = hex::Parse(
+        "3081ac0201033011020404a317b7020300ffe304010302010304323030040b80"
+        "004fb805766d05770b0002010202010304036f7073040c99199854a0a7af538d"
+        "d854fe0408881605e71e93be690460b61c8df4aa8dceac651382c8321a2f76e5"
+        "d93199a44d6aa06413fbd35d4dc397a4385a45a1ad0f3556596dedacbacdf87f"
+        "8e1b2ffd65bf91a7885c27342f1bd6b2ac0cf72d706551c25b40bb7d45015d75"
+        "08298bcf6b5b2a9e3dee4219678248");
+    const Bytes engine = {0x80, 0x00, 0x4f, 0xb8, 0x05, 0x76, 0x6d, 0x05, 0x77, 0x0b, 0x00};
+    UsmUser user;
+    ASSERT_EQ(makeUsmUser("ops", AuthProtocol::kSha1, "AuthPass-123", PrivProtocol::kAes128,
+                          "PrivPass-123", user),
+              KeyStatus::kOk);
+    const LocalizedKeys keys = localizeUser(user, engine);
+    V3Received got;
+    ASSERT_EQ(decodeV3Message(wire, optionsFor(keys, engine, "ops"), got), V3Outcome::kOk);
+    ASSERT_TRUE(got.packet);
+    EXPECT_EQ(got.packet->Type(), tag::kGetResponse);
+    EXPECT_EQ(got.packet->RequestId(), 77);
+    EXPECT_EQ(got.level, SecurityLevel::kAuthPriv);
+}
+
 TEST(V3Message, WrongKeysAreRefused) {
     const LocalizedKeys keys = keysFor(AuthProtocol::kSha1, PrivProtocol::kAes256);
     V3Message message;
