@@ -17,6 +17,7 @@
 #include "tool/run.h"
 #include "tool/send.h"
 #include "tool/settings.h"
+#include "tool/v3_settings.h"
 
 using namespace kestrune;
 
@@ -90,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PrintDecodedFields(sink);
     PrintHexBytes(sink);
+
+    // The SNMPv3 settings are checked only when sending or displaying; their checks (protocol
+    // names, keys and engine IDs in hex, passphrase lengths) see every text here.
+    if (gVersion == 3) {
+        V3Plan plan;
+        std::string problem;
+        static_cast<void>(PrepareV3(plan, problem));
+    }
 
     // The source address is read only when sending; its reader sees every text here. A
     // bracketed destination was read while the options were applied.

@@ -163,10 +163,10 @@ const BadInput kBadInputs[] = {
      "kestrune: command line: -v: needs three arguments, an OID, a type letter and data\n"},
     {"unknown long option", {"--bogus", "x"}, nullptr,
      "kestrune: command line: '--bogus': no such option\n"},
-    {"stray words", {"INFORM", "v3"}, nullptr,
+    {"stray words", {"INFORM", "v4"}, nullptr,
      "kestrune: command line: 'INFORM': not an option, an option's argument, a version word or "
      "inform\n"
-     "kestrune: command line: 'v3': not a version word (v1, v2 or v2c)\n"},
+     "kestrune: command line: 'v4': not a version word (v1, v2, v2c or v3)\n"},
     {"-f and -h after the first three words", {"-c", "x", "-f", "{FILE}", "-h", "y"}, "",
      "kestrune: command line: -f: an options file is read only when -f is one of the first "
      "three words\n"

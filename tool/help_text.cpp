@@ -4,17 +4,20 @@
 
 namespace {
 
-constexpr char kHelp[] = R"(Usage: kestrune [v1 | v2 | inform] -d host[:port] [option ...]
+constexpr char kHelp[] = R"(Usage: kestrune [v1 | v2 | v3 | inform] -d host[:port] [option ...]
        kestrune -f file [option ...]
        kestrune -h | --help | dumpVer
 
 Sends one SNMP notification as one UDP datagram: an SNMPv1 Trap (the default),
-an SNMPv2c Trap, or an SNMPv2c InformRequest, which the manager must answer.
+an SNMPv2c Trap, an SNMPv2c InformRequest, which the manager must answer, or
+their SNMPv3 forms, authenticated and encrypted.
 
 Kind of message (a word; the last one wins, but nothing switches back to v1):
   v1               SNMPv1 Trap (the default)
   v2, v2c          SNMPv2c Trap
   inform           SNMPv2c InformRequest; waits for the manager's GetResponse
+  v3               SNMPv3 Trap, or with inform an SNMPv3 InformRequest (see
+                   SNMPv3 below)
 
 Options (each takes the next word as its argument, -v the next three; upper
 and lower case letters act alike):
@@ -64,6 +67,23 @@ file a line of the same form):
                    send from this local IPv4 or [IPv6] address (and port)
   --help           this help
 
+SNMPv3 (with v3; long options as above; "kestrune v3 --user u -p a" shows the
+default engine ID that a manager needs for traps):
+  --user name      user (security name); required
+  --auth protocol  MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512 (any case,
+                   hyphen optional): authNoPriv
+  --auth-pass text authentication passphrase, 8 characters or more
+  --priv protocol  AES, AES-192 or AES-256 (DES is refused); with --auth:
+                   authPriv
+  --priv-pass text privacy passphrase, 8 characters or more
+  --auth-key hex   master keys (Ku) instead of passphrases
+  --priv-key hex
+  --engine-id hex  kestrune's engine ID for traps (default: stable per host)
+  --context name   context name (default empty)
+  The passphrases may come from KESTRUNE_AUTH_PASS and KESTRUNE_PRIV_PASS
+  instead, which other users cannot read as they can a command line. A mistake
+  in these settings sends nothing, in every mode: exit status 254.
+
 Options file: one option per line, written as on the command line; a -v
 line's data runs to the end of the line, blanks included; a v2 or inform line
 chooses the kind; other lines (empty, # comments) are ignored. The file is read
@@ -83,11 +103,12 @@ then taken as written, up to 4294967295.
 
 Exit status:
   0    trap sent; InformRequest answered; -h, --help, dumpVer
-  1    InformRequest not answered in time; every display run (-p)
+  1    InformRequest not answered in time, or refused with an SNMPv3 Report;
+       every display run (-p)
   254  no -d; the message could not be sent (the host does not resolve, the
        port is out of range or -d [...] malformed, --source is malformed or
-       cannot be bound, the socket or the send failed); in strict mode, any
-       problem with the input
+       cannot be bound, the socket or the send failed); a mistake in the
+       SNMPv3 settings; in strict mode, any problem with the input
   255  an SNMP failure
 
 Outside strict mode nothing is printed on standard error: errors and warnings

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "security/secret_bytes.h"
 #include "tool/address_text.h"
 #include "tool/diagnostics.h"
 #include "tool/input_checks.h"
 #include "tool/options.h"
 #include "tool/settings.h"
+#include "tool/v3_settings.h"
 
 namespace {
 
@@ -39,6 +41,16 @@ constexpr LongOption kLongOptions[] = {
     {"retries", true, ApplyRetries},
     {"source", true, ApplySource},
     {"help", false, ApplyHelp},
+    // SNMPv3.
+    {"user", true, ApplyUser},
+    {"auth", true, ApplyAuthProtocol},
+    {"auth-pass", true, ApplyAuthPassphrase, true},
+    {"auth-key", true, ApplyAuthKey, true},
+    {"priv", true, ApplyPrivProtocol},
+    {"priv-pass", true, ApplyPrivPassphrase, true},
+    {"priv-key", true, ApplyPrivKey, true},
+    {"engine-id", true, ApplyEngineId},
+    {"context", true, ApplyContext},
 };
 
 }  // namespace
@@ -90,6 +102,7 @@ void ApplyLongOptionLine(std::string_view line) {
         ReportProblem(Quoted(line) + ": no value follows");
         return;
     }
-    const std::string value(line.substr(valueStart));
+    std::string value(line.substr(valueStart));
     option->apply(value.c_str());
+    if (option->secret) kestrune::wipeBytes(value.data(), value.size());
 }

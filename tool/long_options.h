@@ -20,6 +20,9 @@ struct LongOption {
     bool takesValue;        // false: a switch
     // Applies the option; `value` is null for a switch.
     void (*apply)(const char* value);
+    // The value is a passphrase or key: the option keeps its own copy in a wiping buffer, and
+    // the copies made while reading it (the command-line word, the file's line) are wiped.
+    bool secret = false;
 };
 
 // The option called `name` (the text after "--"), or null when there is none.

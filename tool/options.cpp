@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "message/vb_pair.h"
+#include "security/secret_bytes.h"
 #include "tool/address_text.h"
 #include "tool/diagnostics.h"
 #include "tool/input_checks.h"
@@ -38,14 +40,17 @@ bool IsVersionWord(const char* word) {
     return word[0] == 'v' || word[0] == 'V';
 }
 
-// A version word selects SNMPv2c when its second character is '2'; any other (v1) changes
-// nothing, as SNMPv1 is the default and nothing switches back to it.
+// A version word selects SNMPv2c when its second character is '2' and SNMPv3 when it is '3';
+// any other (v1) changes nothing, as SNMPv1 is the default and nothing switches back to it.
 void ApplyVersionWord(const char* word) {
     if (word[1] == '2') gVersion = 1;
+    if (word[1] == '3') gVersion = 3;
 }
 
+// An InformRequest exists from SNMPv2c on: "inform" selects SNMPv2c, except that it keeps
+// SNMPv3 when that was chosen, so "v3 inform" and "inform v3" both send an SNMPv3 inform.
 void ApplyInform() {
-    gVersion = 1;
+    if (gVersion != 3) gVersion = 1;
     gInform = 1;
 }
 
@@ -56,14 +61,14 @@ std::string OptionName(char letter) {
     return std::string("-") + letter;
 }
 
-// Strict mode only: a version word other than v1, v2 and v2c (any case) is a mistake, though
-// the lenient reading takes any word that starts with 'v'.
+// Strict mode only: a version word other than v1, v2, v2c and v3 (any case) is a mistake,
+// though the lenient reading takes any word that starts with 'v'.
 void CheckVersionWord(std::string_view word) {
     if (!gStrict) return;
     std::string lower;
     for (const char c : word) lower += Lower(c);
-    if (lower != "v1" && lower != "v2" && lower != "v2c") {
-        ReportProblem(Quoted(word) + ": not a version word (v1, v2 or v2c)");
+    if (lower != "v1" && lower != "v2" && lower != "v2c" && lower != "v3") {
+        ReportProblem(Quoted(word) + ": not a version word (v1, v2, v2c or v3)");
     }
 }
 
@@ -319,6 +324,12 @@ void CmdLineOpts(int argc, char** argv) {
         if (word[0] == '-' && word[1] == '-') {
             const int used = ApplyLongOptionWord(word, i + 1 < argc ? argv[i + 1] : nullptr);
             if (used == 0) break;
+            // A secret given on the command line is visible to every local user in the process
+            // list; overwriting the word once it is copied shortens that to the start-up.
+            const LongOption* option = FindLongOption(std::string_view(word).substr(2));
+            if (used == 2 && option != nullptr && option->secret) {
+                kestrune::wipeBytes(argv[i + 1], std::strlen(argv[i + 1]));
+            }
             i += used;
         } else if (word[0] == '-') {
             // Every option word takes the next word as its argument (-v the next three), so a
@@ -464,6 +475,14 @@ LineRead ReadLine(std::FILE* file, std::string& line) {
         any = true;
         if (c == '\n') return LineRead::kLine;
         if (line.size() == kLongestLine) return LineRead::kCut;
+        if (line.size() == line.capacity()) {
+            // A line may hold a passphrase: the buffer it outgrows is wiped, not just freed.
+            std::string bigger;
+            bigger.reserve(line.capacity() * 2 + 64);
+            bigger.assign(line);
+            kestrune::wipeBytes(line.data(), line.size());
+            line.swap(bigger);
+        }
         line.push_back(static_cast<char>(c));
     }
     return any ? LineRead::kLine : LineRead::kEnd;
@@ -475,15 +494,27 @@ OptionsFile LoadOptionsFile(const char* path) {
     OptionsFile loaded;
     if (path == nullptr) return loaded;
     loaded.path = path;
+    // The stream's buffer holds the file's bytes, passphrases included: it is ours, declared
+    // before the stream so that it is wiped once the stream is closed.
+    struct WipedBuffer {
+        std::vector<char> bytes = std::vector<char>(BUFSIZ);
+        ~WipedBuffer() { kestrune::wipeBytes(bytes.data(), bytes.size()); }
+    } buffer;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "re"));
     if (!file) {
         ReportProblem("-f: options file " + Quoted(path, std::string::npos) + " cannot be opened: " +
                       std::strerror(errno));
         return loaded;
     }
+    std::setvbuf(file.get(), buffer.bytes.data(), _IOFBF, buffer.bytes.size());
     std::string line;
+    // Every byte a line brought into `line` is wiped before the next line is read.
+    std::size_t readSize = 0;
     for (int number = 1;; ++number) {
+        line.resize(readSize);
+        kestrune::wipeBytes(line.data(), line.size());
         const LineRead read = ReadLine(file.get(), line);
+        readSize = line.size();
         if (read == LineRead::kEnd) break;
         // The text of a line ends at its first NUL byte, as for any option word.
         line.resize(std::strlen(line.c_str()));
@@ -505,6 +536,8 @@ OptionsFile LoadOptionsFile(const char* path) {
             break;
         }
     }
+    line.resize(readSize);
+    kestrune::wipeBytes(line.data(), line.size());
     if (std::ferror(file.get())) {
         ReportProblem("-f: options file " + Quoted(path, std::string::npos) +
                       " cannot be read: " + std::strerror(errno));
@@ -528,7 +561,9 @@ void ApplyOptionsFile(const OptionsFile& file) {
             continue;
         }
         std::string text = line.text;
-        if (!ApplyFileLine(text)) break;
+        const bool goOn = ApplyFileLine(text);
+        kestrune::wipeBytes(text.data(), text.size());
+        if (!goOn) break;
     }
     if (file.cutLine != 0) {
         ReportProblemAt(file.path + ":" + std::to_string(file.cutLine),
@@ -592,4 +627,9 @@ void Usage() {
         "execute\n";
     std::printf("Kestrune %s options:\n", gProgramVersion);
     std::fwrite(kUsageRest, 1, sizeof kUsageRest - 1, stdout);
+}
+
+OptionsFile::~OptionsFile() {
+    // Its lines may hold passphrases.
+    for (Line& line : lines) kestrune::wipeBytes(line.text.data(), line.text.size());
 }

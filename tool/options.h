@@ -34,6 +34,12 @@ struct OptionsFile {
         // A line the reader passes over that strict mode refuses; `text` holds its start only.
         bool ignored = false;
     };
+    OptionsFile() = default;
+    OptionsFile(OptionsFile&&) = default;
+    OptionsFile& operator=(OptionsFile&&) = default;
+    // Wipes the lines' texts, which may hold passphrases.
+    ~OptionsFile();
+
     std::string path;
     std::vector<Line> lines;
     int cutLine = 0;  // the number of a line cut at 1 MiB, which ended the reading; 0: none

@@ -7,6 +7,7 @@
 #include "tool/delivery.h"
 #include "tool/packet_display.h"
 #include "tool/settings.h"
+#include "tool/v3_delivery.h"
 
 using namespace kestrune;
 
@@ -21,10 +22,14 @@ void PrintHexBytes(std::FILE* out) {
         unsigned char* cursor = buffer.data();
         gPacket.Build(cursor);  // leaves the cursor on the first byte
     }
+    PrintHex(out, buffer.data(), total);
+}
+
+void PrintHex(std::FILE* out, const unsigned char* buffer, std::size_t total) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(static_cast<std::size_t>(total) * 3 + total / 10 + 1);
-    for (unsigned int i = 0; i < total; ++i) {
+    text.reserve(total * 3 + total / 10 + 1);
+    for (std::size_t i = 0; i < total; ++i) {
         if (i != 0 && i % 10 == 0) text.push_back('\n');
         text.push_back(kDigits[buffer[i] >> 4]);
         text.push_back(kDigits[buffer[i] & 0x0F]);
@@ -43,6 +48,7 @@ int Send() {
         // Without a destination nothing can be done: a failure, in every mode.
         return -2;
     }
+    if (gVersion == 3) return SendV3();
     if (gDump == ' ') return Deliver();
     if (gDump == 'a' || gDump == 'b') PrintDecodedFields(stdout);
     if (gDump == 'h' || gDump == 'b') PrintHexBytes(stdout);

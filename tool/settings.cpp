@@ -5,6 +5,7 @@
 
 #include "tool/diagnostics.h"
 #include "tool/log_file.h"
+#include "tool/v3_settings.h"
 
 using namespace kestrune;
 
@@ -102,6 +103,7 @@ void ResetSettings() {
     gDoLogging = false;
     gStrict = false;
     gHelp = false;
+    ResetV3Settings();
     gOfile.Close();
     ClearDiagnostics();
 

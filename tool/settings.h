@@ -19,7 +19,7 @@ extern const char* gSenderOID;    // enterprise of an SNMPv1 trap; trap OID base
 extern const char* gSenderIP;     // agent address of an SNMPv1 trap; null until given or found
 extern int gGenericTrapType;      // generic trap type
 extern int gSpecificTrapType;     // specific trap type
-extern int gVersion;              // 0 = SNMPv1, 1 = SNMPv2c
+extern int gVersion;              // 0 = SNMPv1, 1 = SNMPv2c, 3 = SNMPv3
 extern int gInform;               // 1 = send an InformRequest rather than an SNMPv2 Trap
 extern char gDump;                // ' ' send; 'a' fields, 'h' hex, 'b' both; other: neither
 extern int gTimeout;              // seconds to wait for an InformRequest's response; 0: no limit
