@@ -21,6 +21,8 @@ build/bench/bench/v3_bench --benchmark_min_time=0.01
 if command -v hyperfine >/dev/null && [[ -x /usr/bin/time ]]; then
     echo "== process_bench.sh (two runs a command)"
     bench/process_bench.sh build/bench 2
+    echo "== v3_process_bench.sh (two runs a command)"
+    bench/v3_process_bench.sh build/bench 2
 else
     echo "== process_bench.sh SKIPPED: needs hyperfine and /usr/bin/time"
 fi
