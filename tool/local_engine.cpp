@@ -1,10 +1,10 @@
 #include "tool/local_engine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string>
 
 #include "security/secret_bytes.h"
@@ -21,10 +21,17 @@ constexpr std::int64_t kMaxTime = 2147483647;
 // application's own and tells nothing about the identity used elsewhere.
 constexpr char kPurpose[] = "kestrune SNMP engine ID";
 
+// The first line of a small file, without trailing blanks; empty when it cannot be read.
+// Plain reads rather than a stream: the stream library's start-up would weigh on every run.
 std::string FirstLine(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) return {};
+    std::string line(buffer, static_cast<std::size_t>(got));
+    line.resize(std::min(line.find('\n'), line.size()));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     return line;
 }
