@@ -185,14 +185,17 @@ const BadInput kBadInputs[] = {
      "or directory\n"},
     {"options file lines",
      {"-f", "{FILE}"},
-     "# a comment\n\n-g 2 \n -c indented\nINFORM\n-f other\n--bogus\n-v 1.3 s\n-c never read\n",
+     "# a comment\n\n-g 2 \n -c indented\n --auth-pass hunter2secret\nINFORM\n-f other\n"
+     "--bogus\n-v 1.3 s\n-c never read\n",
+     // An ignored line is quoted up to its first word only: what follows may be a secret.
      "kestrune: {FILE}:3: -g: '2 ' is not a whole number from 0 to 6\n"
-     "kestrune: {FILE}:4: ' -c indented': an option line starts with its '-'; this one is "
+     "kestrune: {FILE}:4: ' -c': an option line starts with its '-'; this one is ignored\n"
+     "kestrune: {FILE}:5: ' --auth-pass': an option line starts with its '-'; this one is "
      "ignored\n"
-     "kestrune: {FILE}:5: 'INFORM': not an option, a version word, inform or a '#' comment\n"
-     "kestrune: {FILE}:6: -f: has no effect in an options file\n"
-     "kestrune: {FILE}:7: '--bogus': no such option\n"
-     "kestrune: {FILE}:8: -v: needs an OID, a type letter and data; the rest of the file is not "
+     "kestrune: {FILE}:6: 'INFORM': not an option, a version word, inform or a '#' comment\n"
+     "kestrune: {FILE}:7: -f: has no effect in an options file\n"
+     "kestrune: {FILE}:8: '--bogus': no such option\n"
+     "kestrune: {FILE}:9: -v: needs an OID, a type letter and data; the rest of the file is not "
      "read\n"},
     {"log file that cannot be opened", {"-l", "{FILE}.missing/kestrune.log"}, nullptr,
      "kestrune: command line: -l: log file '{FILE}.missing/kestrune.log' cannot be opened for "

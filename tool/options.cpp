@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -523,8 +524,11 @@ OptionsFile LoadOptionsFile(const char* path) {
         if (IsActedOn(line)) {
             loaded.lines.push_back({number, line});
         } else if (!IsCommentOrBlank(line)) {
-            // Enough of the line for its message.
-            loaded.lines.push_back({number, line.substr(0, 41), true});
+            // Enough of the line for its message: its first word at most, as what follows a
+            // mistyped option word may be a passphrase, which is never shown or logged.
+            const std::size_t wordStart = line.find_first_not_of(" \t");
+            const std::size_t wordEnd = line.find_first_of(" \t", wordStart);
+            loaded.lines.push_back({number, line.substr(0, std::min<std::size_t>(wordEnd, 41)), true});
         }
         if (read == LineRead::kCut) {
             // As with the short line buffer of old: the line is applied cut, and the reading
